@@ -5,11 +5,10 @@
 // The member initialisers are the defaults of a missing key.
 #include <string>
 
+#include "common/Version.h"
 #include "settings/IniFile.h"
 
 namespace qvx {
-
-inline constexpr const char* kVersionText = "2.9w";
 
 struct TQvxSettings {
   std::string Wav;
