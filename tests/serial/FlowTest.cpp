@@ -1,7 +1,7 @@
 // Flow control levels and flushing on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "PortOnSim.h"
+#include "modemsim/PortOnSim.h"
 
 namespace qvx::test {
 namespace {

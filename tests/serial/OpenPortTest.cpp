@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "PortOnSim.h"
+#include "modemsim/PortOnSim.h"
 #include "TempHome.h"
 #include "serial/PortLock.h"
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "PortOnSim.h"
+#include "modemsim/PortOnSim.h"
 #include "common/Ticks.h"
 
 namespace qvx::test {

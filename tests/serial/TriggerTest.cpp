@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "PortOnSim.h"
+#include "modemsim/PortOnSim.h"
 #include "TempHome.h"
 #include "common/ProcessSwitches.h"
 #include "common/Ticks.h"

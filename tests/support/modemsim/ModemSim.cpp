@@ -136,6 +136,7 @@ struct ModemSim::Impl {
   void handleLine(const std::string& text) {
     commands.push_back(text);
     changed.notify_all();
+    if (silent) return;
     std::string cmd = upper(text);
     while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
     if (cmd.size() < 2 || cmd.compare(0, 2, "AT") != 0) return;  // not a command: ignored
@@ -164,13 +165,9 @@ struct ModemSim::Impl {
       changed.notify_all();
       return;
     }
-    if (silent) {
-      changed.notify_all();
-      return;
-    }
     for (std::size_t i = 0; i < n; ++i) {
       char c = static_cast<char>(bytes[i]);
-      if (echo) appendOut(std::string_view(&c, 1));
+      if (echo && !silent) appendOut(std::string_view(&c, 1));
       if (c == '\r') {
         std::string text = line;
         line.clear();

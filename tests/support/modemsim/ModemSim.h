@@ -59,7 +59,7 @@ class ModemSim {
   void setAnswer(const std::string& command, ModemReply reply);
   // Asked before the built-in answers; return nullopt to leave the line to them.
   void setCommandHook(CommandHook hook);
-  void setSilent(bool on);                          // no echo, no answer
+  void setSilent(bool on);                          // no echo, no answer (commands still logged)
   void setReplyDelay(std::chrono::milliseconds d);  // answers (not echo) this late
   void setDropEvery(int n);                         // every n-th byte sent is lost; 0 none
   void setLineRate(int bitsPerSecond);              // output paced at 10 bits a byte; 0 unpaced

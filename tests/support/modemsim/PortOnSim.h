@@ -1,6 +1,6 @@
 #pragma once
 // A modem simulator with a TQvxComPort on its pseudo-terminal, mapped to a
-// COM number, plus small waiting helpers for the serial tests.
+// COM number, plus a small waiting helper. Header-only: users link qvx_serial.
 #include <chrono>
 #include <functional>
 #include <thread>
