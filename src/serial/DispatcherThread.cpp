@@ -70,8 +70,13 @@ void TQvxDispatcher::Impl::serviceDevice(short revents, bool timedOut) {
 void TQvxDispatcher::Impl::readInput() {
   if (readerPaused) return;
   std::uint8_t chunk[4096];
+  bool rtsDtrFlow = (hwFlow & (hwfUseRTS | hwfUseDTR)) != 0;
   while (true) {
-    std::size_t room = std::min(in.free(), sizeof chunk);
+    // With hardware flow control the reader stops exactly at the flow-off
+    // level; the rest waits in the device (whose handshake stops the peer).
+    std::size_t room = in.free();
+    if (rtsDtrFlow) room = hwFull > in.used() ? hwFull - in.used() : 0;
+    room = std::min(room, sizeof chunk);
     if (room == 0) return;
     ssize_t n = ::read(fd, chunk, room);
     ++counters.ReadCalls;
