@@ -40,7 +40,14 @@ void TQvxDispatcher::Impl::run() {
       timeout = pollTimeoutMs(millisecondClock());
     }
     int n = poll(fds, 2, timeout);
-    if (n < 0 && errno != EINTR) break;
+    if (n < 0 && errno != EINTR) {
+      std::lock_guard lock(m);
+      deviceOk = false;
+      addEntry(dtError, errno, "poll failed; dispatcher stopped");
+      inputArrived.notify_all();
+      outputDrained.notify_all();
+      break;
+    }
     if (fds[1].revents & POLLIN) {
       std::uint64_t count;
       [[maybe_unused]] ssize_t r = read(wakeFd, &count, sizeof count);

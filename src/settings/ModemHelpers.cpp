@@ -20,6 +20,13 @@ std::string unableToOpen(int portNumber) {
   return "Unable to open the specified communications port ( Com" + std::to_string(portNumber) + " )";
 }
 
+// A failure that is no serial-layer code (this form has no blank before
+// the parenthesis).
+std::string otherFailure(int portNumber, const std::string& what) {
+  return "Unable to open the specified communications port( Com" + std::to_string(portNumber) + " )" + kCrLf +
+         "Error message: " + what;
+}
+
 // Puts text + CR and waits for "OK"; false on any failure.
 bool putAndWaitForOk(TQvxComPort& port, const std::string& text) {
   try {
@@ -57,11 +64,9 @@ std::string OpenPortMessage(int portNumber, const std::exception_ptr& failure) {
     std::string text = serialErrorText(code);
     return unableToOpen(portNumber) + kCrLf + "Error message: " + (text.empty() ? "Unknown error" : text);
   } catch (const std::exception& e) {
-    return "Unable to open the specified communications port( Com" + std::to_string(portNumber) + " )" + kCrLf +
-           "Error message: " + e.what();
+    return otherFailure(portNumber, e.what());
   } catch (...) {
-    return "Unable to open the specified communications port( Com" + std::to_string(portNumber) + " )" + kCrLf +
-           "Error message: Unknown error";
+    return otherFailure(portNumber, "Unknown error");
   }
 }
 

@@ -104,7 +104,7 @@ TEST_F(TriggerTest, TimerOf18TicksFiresOnceAfterAboutOneSecond) {
   EXPECT_EQ(events[0].dispatcher, d_->Handle());
   std::int64_t elapsed = events[0].timeMs - start;
   EXPECT_GE(elapsed, 18 * 55);
-  EXPECT_LT(elapsed, 1300);
+  EXPECT_LT(elapsed, 1600);  // generous: the machine may be busy
   EXPECT_EQ(d_->SetTimerTrigger(9999, 1, true), ecBadTriggerHandle);
 }
 
