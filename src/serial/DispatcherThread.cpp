@@ -1,7 +1,9 @@
 // The dispatcher's thread: waits on the device with a 50 ms time-out, reads
 // input, writes output, and delivers trigger events to the handlers.
 #include <cerrno>
+#include <exception>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 #include "common/ProcessSwitches.h"
@@ -204,8 +206,19 @@ void TQvxDispatcher::Impl::dispatchEvents() {
                                                                                    : "status");
     }
     std::int32_t lParam = static_cast<std::int32_t>((static_cast<std::uint32_t>(handle) << 16) | (event.low & 0xFFFF));
-    for (TTriggerHandler h : calls) h(event.msg, static_cast<unsigned>(event.handle) & 0xFFFF, lParam);
+    std::string failure;
+    for (TTriggerHandler h : calls) {
+      // An exception must not end the thread (and the program with it).
+      try {
+        h(event.msg, static_cast<unsigned>(event.handle) & 0xFFFF, lParam);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      } catch (...) {
+        failure = "unknown exception";
+      }
+    }
     std::lock_guard lock(m);
+    if (!failure.empty()) addEntry(dtError, event.handle, "handler raised: " + failure);
     delivering = false;
     deliveryDone.notify_all();
   }

@@ -76,6 +76,8 @@ void exchangingHandler(unsigned msg, unsigned, std::int32_t lParam) {
   r->events.push_back({msg, 0, 0, 0, millisecondClock()});
 }
 
+void throwingHandler(unsigned, unsigned, std::int32_t) { throw std::runtime_error("engine fault"); }
+
 class TriggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,6 +213,20 @@ TEST_F(TriggerTest, OutputTriggersWaitForRoomAndForDrain) {
   ASSERT_TRUE(p_.sim.waitForReceived(6000, std::chrono::seconds(2)));
   EXPECT_EQ(p_.sim.received(), block);
   EXPECT_EQ(d_->InBuffUsed(), 0u);  // XON and XOFF are not input
+}
+
+TEST_F(TriggerTest, AHandlerThatThrowsDoesNotStopTheDispatcher) {
+  int timer = d_->AddTimerTrigger();
+  d_->SetLogging(true);
+  d_->RegisterEventTriggerHandler(throwingHandler);
+  d_->RegisterEventTriggerHandler(recordingHandler);
+  d_->SetTimerTrigger(timer, 0, true);
+  ASSERT_TRUE(waitUntil([&] { return rec_.count(tmTriggerTimer) == 1; }));
+  d_->SetTimerTrigger(timer, 0, true);
+  ASSERT_TRUE(waitUntil([&] { return rec_.count(tmTriggerTimer) == 2; }));
+  bool logged = false;
+  for (const TDispatchEntry& e : d_->DispatchLog()) logged = logged || (e.Type == dtError && e.Text.find("engine fault") != std::string::npos);
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(TriggerTest, TriggerTableIsBounded) {
