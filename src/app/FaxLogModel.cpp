@@ -60,9 +60,10 @@ int TFaxLogModel::rowOf(uint32_t recno) const {
 int TFaxLogModel::widthChars(int column) const {
   const TGridColumn& c = columns_[size_t(column)];
   if (c.width > 0) return c.width;
-  const xbase::Table& t = table_.table();
-  const xbase::FieldDef& f = t.field(c.field);
-  return f.type == xbase::FieldType::Date ? 10 : f.width;
+  // From the table's definition, so a table that failed to open still has a grid.
+  for (const xbase::FieldDef& f : table_.spec().fields)
+    if (f.name == c.field) return f.type == xbase::FieldType::Date ? 10 : f.width;
+  return 10;
 }
 
 QString TFaxLogModel::cellText(int row, int column) const {

@@ -11,6 +11,7 @@
 #include <QSoundEffect>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -33,6 +34,20 @@
 #include "settings/WindowPlacement.h"
 
 namespace qvx {
+
+namespace {
+
+// Hints show after 1.2 seconds of hovering.
+class THintTimingStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return 1200;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+}  // namespace
 
 TMainScreen::TMainScreen(QWidget* parent)
     : QMainWindow(parent),
@@ -68,7 +83,7 @@ TMainScreen::TMainScreen(QWidget* parent)
   Notebook->addWidget(buildPage("Incoming Faxes", QColor(0, 128, 0), RecFaxGrid));
   TabSet1->addTab("Outgoing");
   TabSet1->addTab("Incoming");
-  TabSet1->setShape(QTabBar::TriangularSouth);
+  TabSet1->setShape(QTabBar::RoundedSouth);
   TabSet1->setDrawBase(false);
   connect(TabSet1, &QTabBar::currentChanged, this, &TMainScreen::ShowPage);
 
@@ -100,6 +115,7 @@ TMainScreen::TMainScreen(QWidget* parent)
   }
   std::error_code ec;
   std::filesystem::create_directory(dir / "receive", ec);  // an existing folder is fine
+  if (!dynamic_cast<THintTimingStyle*>(qApp->style())) qApp->setStyle(new THintTimingStyle);
   qApp->installEventFilter(this);
   applyHints(QvxSettings().HintsOn);
 

@@ -12,6 +12,7 @@
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"
 #include "faxlog/RebuildIndexes.h"
+#include "settings/IniFile.h"
 #include "support/TempHome.h"
 
 namespace qvx::test {
@@ -263,6 +264,28 @@ TEST_F(MainWindowTest, ClosingWhileReceivingAsksFirst) {
   PromptRecorder yes;
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(w->receiveModeOn());
+}
+
+TEST_F(MainWindowTest, UnreadableTableClosesTheWindow) {
+  writeFile(home.path() / "QVX.DBF", "this is not a table");
+  PromptRecorder rec;
+  TMainScreen w;
+  w.show();
+  for (int i = 0; i < 20 && w.isVisible(); ++i) QApplication::processEvents();
+  ASSERT_FALSE(rec.seen.empty());
+  EXPECT_EQ(rec.seen[0].kind, PromptKind::Message);
+  EXPECT_EQ(rec.seen[0].text, "Unable to open/create the FAX datafile - closing program");
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(readFile(home.path() / "QVX.DBF"), "this is not a table");  // left as it was
+}
+
+TEST_F(MainWindowTest, ShowHintsIsStoredInTheSettings) {
+  auto w = openWindow();
+  QAction* hints = w->action("Show Hints");
+  ASSERT_TRUE(hints->isChecked());
+  hints->trigger();
+  EXPECT_FALSE(hints->isChecked());
+  EXPECT_FALSE(IniFile(home.path() / "QVX.INI").readBool("Hints", "On", true));
 }
 
 }  // namespace
