@@ -40,6 +40,7 @@ class TDMForm : public QDialog {
   void FormActivate();
   // Puts the saved queries back (closing).
   void restoreQueries();
+  void done(int result) override;
   // The state update after a page change or a deletion.
   void UpdateState();
 
@@ -58,7 +59,6 @@ class TDMForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
 
  private:
   faxlog::FaxLogTable& currentLog() const;
