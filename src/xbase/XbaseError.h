@@ -17,6 +17,12 @@ struct DamagedFileError : XbaseError {
   using XbaseError::XbaseError;
 };
 
+// An index file that does not fit its table (a key, record number or tag
+// that the records contradict). The index can be rebuilt from the table.
+struct IndexMismatchError : DamagedFileError {
+  using DamagedFileError::DamagedFileError;
+};
+
 // An expression that cannot be parsed or evaluated; position is 1-based.
 struct ExpressionError : XbaseError {
   ExpressionError(const std::string& expression, size_t position, const std::string& problem);
