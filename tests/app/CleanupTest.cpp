@@ -32,6 +32,7 @@ class CleanupTest : public ::testing::Test {
                               {"Amir", "555-0104", "Plans", false, "", "", "", 0}});
     addReceived(home.path(), {{"ACME", "20261020", "08:00", "FAX00001.APF", "", 1},
                               {"BETA", "20261210", "09:00", "FAX00002.APF", "", 2}});
+    std::filesystem::create_directories(home.path() / "receive");
     writeFile(home.path() / "receive" / "FAX00001.APF", "apf");
     writeFile(home.path() / "receive" / "FAX00002.APF", "apf");
     outgoing = std::make_unique<faxlog::FaxLogTable>(faxlog::LogTable::Outgoing, home.path());

@@ -31,10 +31,10 @@ TEST(FaxRecords, StoreSendResult) {
     addOutgoing(home.path(), {{"SMITH", "555-0101", "Invoice", false, "", "", "earlier result", 0}});
     faxlog::FaxLogTable log(faxlog::LogTable::Outgoing, home.path());
     ASSERT_TRUE(log.open());
+    log.table().first();
+    StoreSendResult(log.table(), 4, c.result, "9,555-0101", "20261212", "14:05");
+    log.closeAndOpen();  // read back what was written to the file
     xbase::Table& t = log.table();
-    t.first();
-    StoreSendResult(t, 4, c.result, "9,555-0101", "20261212", "14:05");
-    log.closeAndOpen();
     t.first();
     EXPECT_EQ(t.number("PAGES"), 4) << c.result;
     EXPECT_EQ(t.text("PHONE"), "9,555-0101") << c.result;

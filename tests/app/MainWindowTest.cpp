@@ -69,6 +69,7 @@ class MainWindowTest : public ::testing::Test {
                               {"Miller", "555-0102", "Quote", false, "", "", "", 0}});
     addReceived(home.path(), {{"ACME CORP", "20261130", "14:02", "FAX00001.APF", "", 3},
                               {"+1 555 0199", "20261202", "08:30", "FAX00002.APF", "call back", 1}});
+    std::filesystem::create_directories(home.path() / "receive");
     writeFile(home.path() / "receive" / "FAX00001.APF", "apf");
     writeFile(home.path() / "receive" / "FAX00002.APF", "apf");
   }
