@@ -122,13 +122,10 @@ void TDMForm::FormActivate() {
 
   sendModel_ = new TFaxLogModel(outgoing_, CleanupSendGridColumns(), this);
   recModel_ = new TFaxLogModel(received_, CleanupRecGridColumns(), this);
-  const int charWidth = fontMetrics().averageCharWidth();
   for (auto [grid, model, log] : {std::tuple{sendGrid_, sendModel_, &outgoing_},
                                   std::tuple{recGrid_, recModel_, &received_}}) {
     grid->setModel(model);
-    for (int c = 0; c < model->columnCount(); ++c)
-      grid->setColumnWidth(c, std::max(model->widthChars(c), int(model->columns()[size_t(c)].title.size())) *
-                                      charWidth + 14);
+    SizeGridColumns(grid, model);
     faxlog::FaxLogTable* table = log;
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [model, table](const QModelIndex& index) {

@@ -1,7 +1,9 @@
 #include "app/FaxLogModel.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QLocale>
+#include <QTableView>
 #include <algorithm>
 
 #include "faxlog/FaxLogTable.h"
@@ -66,6 +68,13 @@ int TFaxLogModel::widthChars(int column) const {
   return 10;
 }
 
+bool TFaxLogModel::isDateColumn(int column) const {
+  const TGridColumn& c = columns_[size_t(column)];
+  for (const xbase::FieldDef& f : table_.spec().fields)
+    if (f.name == c.field) return f.type == xbase::FieldType::Date;
+  return false;
+}
+
 QString TFaxLogModel::cellText(int row, int column) const {
   const uint32_t recno = recordAt(row);
   if (recno == 0 || !table_.isOpen()) return {};
@@ -98,6 +107,17 @@ QVariant TFaxLogModel::headerData(int section, Qt::Orientation orientation, int 
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Horizontal) return columns_[size_t(section)].title;
   return {};
+}
+
+void SizeGridColumns(QTableView* grid, TFaxLogModel* model) {
+  const QFontMetrics fm = grid->fontMetrics();
+  const QString longestDate = QLocale().toString(QDate(2026, 12, 28), QLocale::ShortFormat);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    int width = std::max(model->widthChars(c) * fm.averageCharWidth(),
+                         fm.horizontalAdvance(model->columns()[size_t(c)].title));
+    if (model->isDateColumn(c)) width = std::max(width, fm.horizontalAdvance(longestDate));
+    grid->setColumnWidth(c, width + 16);
+  }
 }
 
 }  // namespace qvx

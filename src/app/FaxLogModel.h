@@ -4,6 +4,8 @@
 // rows are the record numbers found at the last refresh(); texts are read
 // on demand, leaving the table's current record where it was.
 #include <QAbstractTableModel>
+
+class QTableView;
 #include <vector>
 
 #include "app/LogGridColumns.h"
@@ -36,6 +38,8 @@ class TFaxLogModel : public QAbstractTableModel {
   const std::vector<TGridColumn>& columns() const { return columns_; }
   // The display width of a column, in characters.
   int widthChars(int column) const;
+  // True when the column shows a date field.
+  bool isDateColumn(int column) const;
   // The display text of one cell (dates in the system's short format).
   QString cellText(int row, int column) const;
 
@@ -45,5 +49,8 @@ class TFaxLogModel : public QAbstractTableModel {
   std::vector<uint32_t> rows_;
   bool frozen_ = false;
 };
+
+// Sets each column of a grid to its display width in the grid's font.
+void SizeGridColumns(QTableView* grid, TFaxLogModel* model);
 
 }  // namespace qvx

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSoundEffect>
@@ -154,17 +155,13 @@ void TMainScreen::setUpGrid(QTableView* grid, TFaxLogModel* model) {
   grid->setShowGrid(true);
   grid->setAlternatingRowColors(true);
   grid->setWordWrap(false);
-  grid->verticalHeader()->setVisible(true);  // the row indicator
+  // The selected row stands out in full; no separate row indicator is needed.
+  grid->verticalHeader()->setVisible(false);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->horizontalHeader()->setHighlightSections(false);
-  const int charWidth = grid->fontMetrics().averageCharWidth();
-  for (int c = 0; c < model->columnCount(); ++c) {
-    const int titleWidth = grid->fontMetrics().horizontalAdvance(model->columns()[size_t(c)].title);
-    grid->setColumnWidth(c, std::max(model->widthChars(c) * charWidth, titleWidth) + 14);
-  }
+  SizeGridColumns(grid, model);
 }
 
 void TMainScreen::followSelection(QTableView* grid, faxlog::FaxLogTable& table) {

@@ -86,6 +86,8 @@ void TMainScreen::mnuRebuildIndexesClick() {
   form.exec();
   FaxModel->setFrozen(false);
   RecModel->setFrozen(false);
+  for (faxlog::FaxLogTable* log : {FaxTable.get(), RecTable.get()})
+    if (log->isOpen()) log->table().first();  // newest first after the rebuild
   SetButtons();
   RefreshGrids();
   const QString error = !result.error.empty() ? QString::fromStdString(result.error) : form.error();
