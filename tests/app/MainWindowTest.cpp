@@ -11,6 +11,7 @@
 #include "app/CommandRules.h"
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"
+#include "app/RebuildIndexesForm.h"
 #include "faxlog/RebuildIndexes.h"
 #include "settings/IniFile.h"
 #include "support/TempHome.h"
@@ -250,6 +251,34 @@ TEST_F(MainWindowTest, FirstRunAsksToReindexAndRebuildsOnYes) {
   w.show();
   w.FirstActivation();
   EXPECT_TRUE(again.seen.empty());
+}
+
+TEST_F(MainWindowTest, RebuildWindowShowsEveryStepAndPacksDeletedRecords) {
+  seed();
+  auto w = openWindow();
+  PromptRecorder yes;
+  w->DeleteButtonClick();  // marks one outgoing fax deleted
+  TRebuildInd form([&](const std::function<void(const std::string&)>& step) {
+    faxlog::rebuildIndexes(*w->faxTable(), *w->recTable(), home.path(), step);
+  });
+  EXPECT_EQ(form.windowTitle(), "Rebuild Indexes");
+  EXPECT_EQ(form.exec(), QDialog::Accepted);  // closes itself when the job is done
+  const QStringList steps = form.steps();
+  EXPECT_EQ(steps, (QStringList{"Removing FAX file records marked for deletion",
+                                "Rebuilding FAX file indexes",
+                                "Removing Received FAX records marked for deletion",
+                                "Rebuilding Received FAX indexes",
+                                "Removing PHONE file records marked for deletion",
+                                "Rebuilding PHONE file indexes",
+                                "Removing COVER file records marked for deletion",
+                                "Rebuilding COVER file indexes"}));
+  EXPECT_EQ(w->faxTable()->table().recCount(), 1u);
+
+  w->DeleteButtonClick();  // the same from the menu, with the grids following
+  w->mnuRebuildIndexesClick();
+  EXPECT_EQ(w->faxTable()->table().recCount(), 0u);
+  EXPECT_EQ(w->faxModel()->rowCount(), 0);
+  EXPECT_EQ(w->recModel()->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, ClosingWhileReceivingAsksFirst) {
