@@ -1,6 +1,8 @@
 #include "xbase/DbfFile.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include "xbase/Expression.h"
 #include "xbase/XbaseError.h"
@@ -115,7 +117,8 @@ DbfFile::DbfFile(const std::filesystem::path& path) : file_(path, "rw") {
   headerLength_ = getLe16(p + 8);
   recordLength_ = getLe16(p + 10);
   flags_ = p[28];
-  if ((version_ & 0x07) != 0x03 && version_ != 0x30 && version_ != 0x31 && version_ != 0x32)
+  static const uint8_t known[] = {0x02, 0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
+  if (std::find(std::begin(known), std::end(known), version_) == std::end(known))
     throw DamagedFileError(name + " is not an xBase table (version byte " + std::to_string(version_) + ")");
   if (headerLength_ < 32 + 32 + 1 || headerLength_ > size)
     throw DamagedFileError(name + " has an impossible header length " + std::to_string(headerLength_));
