@@ -1,17 +1,18 @@
 // Makes docs/main-window.png: the main window over a few outgoing and
 // received faxes in a throw-away data directory. Run it under a real X
-// server (xvfb-run -a quorvex_screenshot OUT.png [received]).
+// server: xvfb-run -a quorvex_screenshot OUT.png [received|cleanup].
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
 #include "AppTestSupport.h"
+#include "app/DataManager.h"
 #include "app/MainScreen.h"
 #include "support/TempHome.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUT.png [received]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUT.png [received|cleanup]\n", argv[0]);
     return 2;
   }
   qvx::test::TempHome home;
@@ -30,10 +31,19 @@ int main(int argc, char** argv) {
   window.resize(900, 500);
   window.show();
   window.FirstActivation();
-  if (argc > 2 && QString(argv[2]) == "received") window.ShowPage(1);
+  const QString what = argc > 2 ? argv[2] : "";
+  if (what == "received") window.ShowPage(1);
+  std::unique_ptr<qvx::TDMForm> cleanup;
+  if (what == "cleanup") {
+    cleanup = std::make_unique<qvx::TDMForm>(*window.faxTable(), *window.recTable(),
+                                             home.path() / "receive", &window);
+    cleanup->show();
+  }
   int result = 1;
   QTimer::singleShot(500, [&] {
-    result = window.grab().save(argv[1]) ? 0 : 1;
+    QWidget* shown = cleanup ? static_cast<QWidget*>(cleanup.get()) : &window;
+    result = shown->grab().save(argv[1]) ? 0 : 1;
+    if (cleanup) cleanup->done(0);
     window.close();
   });
   app.exec();
