@@ -29,6 +29,7 @@ TGuard ReceiveModeGuard(TMainCommand command, int page, bool receiveModeOn) {
     case TMainCommand::ReceiveFaxes:
     case TMainCommand::ViewPrint:
     case TMainCommand::Exit:
+    case TMainCommand::ConfigurationInfo:
       return TGuard::None;
     default:
       return TGuard::Refused;

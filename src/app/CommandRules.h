@@ -30,10 +30,12 @@ struct TButtonStates {
 TButtonStates ComputeButtonStates(int page, bool outgoingHasRecords, bool receivedHasRecords,
                                   bool receiveModeOn);
 
-// The main window's commands that the receive-mode guard looks at.
+// The main window's commands (EditFax edits a received fax's notes,
+// EditOutgoingFax opens the fax editor; both sit behind Edit).
 enum class TMainCommand {
-  NewFax, EditFax, CloneFax, DeleteFax, LogCleanup, SendFax, ReceiveFaxes, ViewPrint,
-  CoverSheets, PhoneBook, RebuildIndexes, Preferences, Exit, VisitWebsite,
+  NewFax, EditFax, EditOutgoingFax, CloneFax, DeleteFax, LogCleanup, SendFax, ReceiveFaxes,
+  ViewPrint, CoverSheets, PhoneBook, RebuildIndexes, Preferences, Exit, VisitWebsite,
+  ConfigurationInfo,
 };
 
 enum class TGuard { None, Refused, RefusedSend };

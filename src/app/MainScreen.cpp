@@ -277,13 +277,30 @@ void TMainScreen::buildMenus() {
   connect(mnuSupport, &QAction::triggered, this, [] { ShowHelpContext(kHelpSupport); });
   connect(mnuAbout, &QAction::triggered, this, &TMainScreen::mnuAboutClick);
   connect(mnuShowHints, &QAction::triggered, this, &TMainScreen::mnuShowHintsClick);
+  for (QAction* a : {mnuCover, mnuPhone, mnuPrefs, mnuConfigInfo, mnuWebsite, ReceiveButton})
+    a->setEnabled(false);  // until their windows are available
+}
 
-  // The windows behind these commands do not exist yet: they stay disabled
-  // in their places with their captions and shortcuts.
-  for (QAction* a : {Newbutton, SendButton, ReceiveButton, ViewFaxButton, Printbutton, mnuNew,
-                     mnuClone, mnuSend, mnuReceive, mnuViewPrint, mnuCover, mnuPhone, mnuPrefs,
-                     mnuConfigInfo, mnuWebsite})
-    a->setEnabled(false);
+void TMainScreen::setCommandAvailable(TMainCommand command, bool available) {
+  if (available)
+    available_.insert(command);
+  else
+    available_.erase(command);
+  // Commands without an enabling rule follow their availability alone.
+  switch (command) {
+    case TMainCommand::CoverSheets: mnuCover->setEnabled(available); break;
+    case TMainCommand::PhoneBook: mnuPhone->setEnabled(available); break;
+    case TMainCommand::Preferences: mnuPrefs->setEnabled(available); break;
+    case TMainCommand::ConfigurationInfo: mnuConfigInfo->setEnabled(available); break;
+    case TMainCommand::VisitWebsite: mnuWebsite->setEnabled(available); break;
+    case TMainCommand::ReceiveFaxes: ReceiveButton->setEnabled(available); break;
+    default: break;
+  }
+  SetButtons();
+}
+
+bool TMainScreen::commandAvailable(TMainCommand command) const {
+  return available_.count(command) > 0;
 }
 
 QAction* TMainScreen::action(const QString& caption) const {
@@ -321,12 +338,17 @@ void TMainScreen::SetButtons() {
   RecFaxGrid->setEnabled(recHas);
 
   const TButtonStates s = ComputeButtonStates(page(), outHas, recHas, ReceiveModeOn);
-  // Editing an outgoing fax needs the fax editor, which is not built yet.
-  const bool editable = s.editFax && page() == kReceivedPage;
-  EditButton->setEnabled(editable);
-  mnuEdit->setEnabled(editable);
-  DeleteButton->setEnabled(s.deleteFax);
-  mnuDelete->setEnabled(s.deleteFax);
+  auto apply = [this](TMainCommand command, bool rule, std::initializer_list<QAction*> actions) {
+    for (QAction* a : actions) a->setEnabled(rule && commandAvailable(command));
+  };
+  apply(TMainCommand::NewFax, s.newFax, {Newbutton, mnuNew});
+  apply(TMainCommand::CloneFax, s.cloneFax, {mnuClone});
+  apply(TMainCommand::SendFax, s.sendFax, {SendButton, mnuSend});
+  apply(TMainCommand::ReceiveFaxes, s.receive, {mnuReceive});
+  apply(page() == kReceivedPage ? TMainCommand::EditFax : TMainCommand::EditOutgoingFax,
+        s.editFax, {EditButton, mnuEdit});
+  apply(TMainCommand::DeleteFax, s.deleteFax, {DeleteButton, mnuDelete});
+  apply(TMainCommand::ViewPrint, s.viewPrint, {ViewFaxButton, Printbutton, mnuViewPrint});
 }
 
 void TMainScreen::setReceiveModeOn(bool on) {

@@ -4,6 +4,7 @@
 // receive-mode guard. Record commands live in MainScreenRecords.cpp.
 #include <QMainWindow>
 #include <memory>
+#include <set>
 
 #include "app/CommandRules.h"
 
@@ -46,6 +47,12 @@ class TMainScreen : public QMainWindow {
   // "&Delete" ...); null when there is none.
   QAction* action(const QString& caption) const;
   int page() const;
+
+  // Commands whose windows are not part of the program yet stay disabled in
+  // their places; the code that brings such a window makes it available and
+  // connects its action. SetButtons enables an available command by its rule.
+  void setCommandAvailable(TMainCommand command, bool available);
+  bool commandAvailable(TMainCommand command) const;
 
   // ---- operations
   void SetButtons();
@@ -108,6 +115,9 @@ class TMainScreen : public QMainWindow {
   QAction *mnuContents, *mnuFaq, *mnuTechHelp, *mnuSupport, *mnuAbout, *mnuConfigInfo,
       *mnuWebsite, *mnuShowHints;
 
+  std::set<TMainCommand> available_ = {TMainCommand::EditFax, TMainCommand::DeleteFax,
+                                       TMainCommand::LogCleanup, TMainCommand::RebuildIndexes,
+                                       TMainCommand::Exit};
   bool ReceiveModeOn = false;
   bool ReceivingNow = false;
   bool FirstActivationPending = true;

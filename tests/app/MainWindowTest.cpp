@@ -120,6 +120,28 @@ TEST_F(MainWindowTest, GridsShowRecordsNewestFirstAndPagesSwitch) {
   EXPECT_TRUE(w->action("&Delete")->isEnabled());
 }
 
+TEST_F(MainWindowTest, AvailableCommandsFollowTheRulesOnTheActions) {
+  seed();
+  auto w = openWindow();
+  EXPECT_FALSE(w->action("&New")->isEnabled());  // no fax editor yet: stays disabled
+  EXPECT_FALSE(w->action("C&over Sheets")->isEnabled());
+  EXPECT_EQ(w->action("Send Fax")->shortcut(), QKeySequence("Ctrl+S"));
+  using C = TMainCommand;
+  for (C c : {C::NewFax, C::CloneFax, C::SendFax, C::ReceiveFaxes, C::EditOutgoingFax, C::ViewPrint,
+              C::CoverSheets})
+    w->setCommandAvailable(c, true);
+  EXPECT_TRUE(w->action("C&over Sheets")->isEnabled());
+  for (const char* caption : {"&New", "&New Fax", "Clone Fax", "&Send", "Send Fax", "&Edit",
+                              "&View", "&Print", "View/Print Fax", "Receive Faxes"})
+    EXPECT_TRUE(w->action(caption)->isEnabled()) << caption;
+  w->ShowPage(1);
+  for (const char* caption : {"&New", "&New Fax", "Clone Fax"})
+    EXPECT_FALSE(w->action(caption)->isEnabled()) << caption;
+  EXPECT_TRUE(w->action("Send Fax")->isEnabled());  // the outgoing table still has records
+  w->setReceiveModeOn(true);
+  EXPECT_FALSE(w->action("Receive Faxes")->isEnabled());
+}
+
 TEST_F(MainWindowTest, ReceiveModeGuardsCommandsWithItsText) {
   seed();
   auto w = openWindow();
