@@ -27,6 +27,7 @@ TDateSelector::TDateSelector(QWidget* parent)
 
   calendar_->setFirstDayOfWeek(Qt::Sunday);
   calendar_->setGridVisible(true);
+  calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar_->setSelectedDate(QDate::currentDate());
   connect(calendar_, &QCalendarWidget::selectionChanged, this, &TDateSelector::updatePanel);
   connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);  // double click = Ok
