@@ -63,16 +63,15 @@ std::filesystem::path ReceivedFaxPath(const xbase::Table& received,
 
 void DeleteFaxRecord(xbase::Table& table, bool received,
                      const std::filesystem::path& receiveDirectory) {
-  if (received) {
-    const std::string name = trimmed(table.text("FAXFILE"));
-    const bool plainName = !name.empty() && name != "." && name != ".." &&
-                           name.find('/') == std::string::npos;
-    if (plainName) {
-      std::error_code ec;
-      std::filesystem::remove(receiveDirectory / name, ec);  // a failure keeps the file
-    }
-  }
+  const std::string name = received ? trimmed(table.text("FAXFILE")) : std::string();
+  // The mark first: a record that cannot be marked keeps its file.
   table.deleteRecord();
+  const bool plainName =
+      !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  if (plainName) {
+    std::error_code ec;
+    std::filesystem::remove(receiveDirectory / name, ec);  // a failure keeps the file
+  }
 }
 
 QString GetDatetimeAsString(const xbase::Table& table, bool outgoing) {

@@ -27,10 +27,10 @@ void StoreSendResult(xbase::Table& outgoing, int pages, std::string_view result,
 std::filesystem::path ReceivedFaxPath(const xbase::Table& received,
                                       const std::filesystem::path& receiveDirectory);
 
-// Marks the current record deleted. For a received record the fax file is
-// deleted first (a failure leaves the file and still deletes the record).
-// A FAXFILE naming anything but a plain file name in the receive folder is
-// never deleted.
+// Marks the current record deleted; for a received record its fax file is
+// then deleted from the receive folder (a failure leaves the file). A
+// FAXFILE naming anything but a plain file name in that folder deletes no
+// file at all.
 void DeleteFaxRecord(xbase::Table& table, bool received,
                      const std::filesystem::path& receiveDirectory);
 
