@@ -104,7 +104,7 @@ int checkAll(const fs::path& home) {
     }
   }
   if (found == 0) std::cout << "no fax log tables in " << home.string() << "\n";
-  if (damaged) std::cerr << damaged << " table(s) damaged; Rebuild Indexes in Quorvex remakes damaged index files\n";
+  if (damaged) std::cerr << damaged << " table(s) damaged\n";
   return damaged ? 1 : 0;
 }
 

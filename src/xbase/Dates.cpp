@@ -57,9 +57,15 @@ std::string dtosFromJulian(int32_t julian) {
   if (julian <= 0) return std::string(8, ' ');
   CivilDate c = civilFromJulian(julian);
   if (c.year < 1 || c.year > 9999) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.year, c.month, c.day);
-  return buf;
+  std::string out(8, '0');
+  int parts[] = {c.year, c.month, c.day};
+  size_t ends[] = {4, 6, 8};
+  for (int i = 2; i >= 0; --i) {
+    size_t at = ends[i];
+    size_t start = i == 0 ? 0 : ends[i - 1];
+    for (int v = parts[i]; at > start; v /= 10) out[--at] = static_cast<char>('0' + v % 10);
+  }
+  return out;
 }
 
 int32_t julianFromCtod(std::string_view text) {

@@ -129,10 +129,10 @@ class Lexer {
             break;
           }
         }
-        if (c == '(') t.kind = Tok::LParen, t.text = "(";
-        else if (c == ')') t.kind = Tok::RParen, t.text = ")";
-        else if (c == ',') t.kind = Tok::Comma, t.text = ",";
-        else if (t.text.empty()) throw ExpressionError(s_, t.pos, "unexpected character '" + std::string(1, c) + "'");
+        if (c == '(' || c == ')' || c == ',') {
+          t.kind = c == '(' ? Tok::LParen : c == ')' ? Tok::RParen : Tok::Comma;
+          t.text.assign(1, c);
+        } else if (t.text.empty()) throw ExpressionError(s_, t.pos, "unexpected character '" + std::string(1, c) + "'");
         i_ += t.text.size();
         if (t.text == "!") t.text = "NOT";
       }

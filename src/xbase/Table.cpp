@@ -424,6 +424,19 @@ Value Table::evaluate(const std::string& expression) const {
   return Expression(expression, &v).evaluate(v);
 }
 
+Expression Table::compile(const std::string& expression) const {
+  const TableImpl& t = *impl_;
+  std::string blank = t.dbf->blankRecord();
+  RecordView probe(*t.dbf, nullptr, blank, 0);
+  return Expression(expression, &probe);
+}
+
+Value Table::evaluate(const Expression& expression) const {
+  const TableImpl& t = *impl_;
+  RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
+  return expression.evaluate(v);
+}
+
 void Table::setBulkMode(bool on) {
   impl_->bulk = on;
   if (!on) flush();

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/Expression.h"
 #include "xbase/FieldDef.h"
 #include "xbase/Value.h"
 #include "xbase/XbaseError.h"
@@ -126,6 +127,10 @@ class Table {
   bool deletedHidden() const;
   // Evaluates an expression on the current record.
   Value evaluate(const std::string& expression) const;
+  // Parses an expression against this table's fields once, for evaluating
+  // it on many records.
+  Expression compile(const std::string& expression) const;
+  Value evaluate(const Expression& expression) const;
 
   // ---- maintenance
   // Removes records carrying the deletion mark; the others keep their order.

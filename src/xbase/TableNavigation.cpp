@@ -1,11 +1,16 @@
 // Moving through a table in natural order or in the order of a tag,
 // visiting only visible records.
+#include <iterator>
+
 #include "xbase/TableState.h"
 
 namespace qvx::xbase {
 
 std::set<CdxEntry>::const_iterator TableImpl::locate() const {
   const TagState& tag = tags[static_cast<size_t>(order)];
+  if (cursor && cursor->generation == generation && cursor->order == order && cursor->it != tag.data.entries.end() &&
+      cursor->it->recno == cur)
+    return cursor->it;
   return tag.data.entries.lower_bound(CdxEntry{keyOf(tag, view(cur)), cur});
 }
 
@@ -24,10 +29,10 @@ bool TableImpl::edge(bool wantFirst) {
     const auto& entries = tag.data.entries;
     if (fromFront) {
       for (auto it = entries.begin(); it != entries.end() && !found; ++it)
-        if (visible(it->recno)) found = it->recno;
+        if (visible(it->recno)) found = it->recno, remember(it);
     } else {
       for (auto it = entries.rbegin(); it != entries.rend() && !found; ++it)
-        if (visible(it->recno)) found = it->recno;
+        if (visible(it->recno)) found = it->recno, remember(std::prev(it.base()));
     }
   }
   cur = found;
@@ -56,11 +61,11 @@ bool TableImpl::stepTag(bool forward) {
   if (physicalForward) {
     if (present) ++it;
     for (; it != entries.end(); ++it)
-      if (visible(it->recno)) return cur = it->recno, true;
+      if (visible(it->recno)) return cur = it->recno, remember(it), true;
   } else {
     while (it != entries.begin()) {
       --it;
-      if (visible(it->recno)) return cur = it->recno, true;
+      if (visible(it->recno)) return cur = it->recno, remember(it), true;
     }
   }
   return false;

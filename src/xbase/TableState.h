@@ -67,6 +67,14 @@ class TableImpl {
   bool bulk = false;
   uint64_t generation = 0;
   mutable std::optional<std::pair<uint64_t, uint32_t>> visibleCount;  // generation, count
+  // Where the current record sits in the active tag, valid while nothing
+  // changed since (same generation and order), so walking a tag costs no lookups.
+  struct Cursor {
+    std::set<CdxEntry>::const_iterator it;
+    uint64_t generation = 0;
+    int order = -1;
+  };
+  std::optional<Cursor> cursor;
 
   std::filesystem::path indexPath() const;
   std::filesystem::path memoPath() const;
@@ -92,6 +100,7 @@ class TableImpl {
   // Navigation in the active tag.
   std::set<CdxEntry>::const_iterator locate() const;
   bool stepTag(bool forward);
+  void remember(std::set<CdxEntry>::const_iterator it) { cursor = Cursor{it, generation, order}; }
   bool stepNatural(bool forward);
   bool edge(bool first);
 };
