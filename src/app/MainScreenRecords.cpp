@@ -99,6 +99,7 @@ void TMainScreen::mnuFaxLogCleanupClick() {
   bool changes = false;
   {
     TDMForm form(*FaxTable, *RecTable, receiveDirectory(), this);
+    form.setWindowModality(Qt::WindowModal);  // its help window stays usable
     CentreWindow(&form, this);
     form.exec();
     changes = form.changesMade();

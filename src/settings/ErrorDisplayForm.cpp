@@ -112,6 +112,8 @@ bool ShowProblemDialog(const QString& title, const QString& message, bool withCo
   if (TShowErrorForm::current()) return false;
   QWidget* main = mainWindow();
   TShowErrorForm form(title, message, withContinue, autoClose, main);
+  // Modal to the main window only, so the help window it opens stays usable.
+  if (main) form.setWindowModality(Qt::WindowModal);
   CentreWindow(&form, main);
   const int result = form.exec();
   if (form.helpRequested()) ShowHelpContext(kHelpTroubleshooting);
