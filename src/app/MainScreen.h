@@ -1,16 +1,129 @@
 #pragma once
-// The main window.
+// The main window: the outgoing and received fax logs in two grids on two
+// pages, the button bar, the File and Help menus, the enabling rules and the
+// receive-mode guard. Record commands live in MainScreenRecords.cpp.
 #include <QMainWindow>
+#include <memory>
+#include <set>
+
+#include "app/CommandRules.h"
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QSoundEffect;
+class QToolButton;
+
+namespace qvx {
+namespace faxlog {
+class FaxLogTable;
+}
+class TFaxLogModel;
 
 class TMainScreen : public QMainWindow {
   Q_OBJECT
  public:
   explicit TMainScreen(QWidget* parent = nullptr);
+  ~TMainScreen() override;
+
+  // ---- state read and set by receive mode
+  bool receiveModeOn() const { return ReceiveModeOn; }
+  bool receivingNow() const { return ReceivingNow; }
+  void setReceiveModeOn(bool on);
+  void setReceivingNow(bool on) { ReceivingNow = on; }
+
+  // ---- tables and grids
+  faxlog::FaxLogTable* faxTable() const { return FaxTable.get(); }
+  faxlog::FaxLogTable* recTable() const { return RecTable.get(); }
+  QTableView* faxGrid() const { return FaxGrid; }
+  QTableView* recFaxGrid() const { return RecFaxGrid; }
+  TFaxLogModel* faxModel() const { return FaxModel; }
+  TFaxLogModel* recModel() const { return RecModel; }
+  QTabBar* tabSet() const { return TabSet1; }
+  QLabel* statusLine() const { return status; }
+  // The action behind a menu entry or button, by its caption ("&New Fax",
+  // "&Delete" ...); null when there is none.
+  QAction* action(const QString& caption) const;
+  int page() const;
+
+  // Commands whose windows are not part of the program yet stay disabled in
+  // their places; the code that brings such a window makes it available and
+  // connects its action. SetButtons enables an available command by its rule.
+  void setCommandAvailable(TMainCommand command, bool available);
+  bool commandAvailable(TMainCommand command) const;
+
+  // ---- operations
+  void SetButtons();
+  void ShowPage(int page);  // what clicking a tab does
+  // Shows the guard text when the command is refused in receive mode.
+  bool RefusedInReceiveMode(TMainCommand command);
+  void FaxTableCloseAndOpen();
+  void RecTableCloseAndOpen();
+  // Re-reads both grids and keeps each table's current record selected.
+  void RefreshGrids();
+  // The first activation's steps, run once after the window first shows.
+  void FirstActivation();
+  bool firstActivationPending() const { return FirstActivationPending; }
+
+  // ---- commands
+  void EditButtonClick();
+  void EditReceivedFax();
+  void DeleteButtonClick();
+  void mnuRebuildIndexesClick();
+  void mnuFaxLogCleanupClick();
+  void mnuShowHintsClick();
+  void mnuAboutClick();
+  // Plays the Wav file of the settings when it is set and exists.
+  void PlayNotificationSound();
+  // Asks the window to close itself, as when a table cannot be opened.
+  void PostCloseRequest();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool activated_ = false;
+  void buildMenus();
+  void buildButtonBar();
+  QWidget* buildPage(const QString& title, const QColor& colour, QTableView* grid);
+  void setUpGrid(QTableView* grid, TFaxLogModel* model);
+  void followSelection(QTableView* grid, faxlog::FaxLogTable& table);
+  void selectCurrent(QTableView* grid, TFaxLogModel* model, faxlog::FaxLogTable* table);
+  void applyHints(bool on);
+  QAction* addAction(QMenu* menu, const QString& caption, const QString& hint,
+                     const QKeySequence& shortcut = {});
+
+  std::unique_ptr<faxlog::FaxLogTable> FaxTable;
+  std::unique_ptr<faxlog::FaxLogTable> RecTable;
+  TFaxLogModel* FaxModel = nullptr;
+  TFaxLogModel* RecModel = nullptr;
+  QTableView* FaxGrid;
+  QTableView* RecFaxGrid;
+  QStackedWidget* Notebook;
+  QTabBar* TabSet1;
+  QLabel* status;
+  QSoundEffect* sound_ = nullptr;
+
+  // Buttons and menu entries.
+  QAction *Newbutton, *EditButton, *DeleteButton, *SendButton, *ReceiveButton, *ViewFaxButton,
+      *Printbutton, *Exitbutton;
+  QAction *mnuNew, *mnuEdit, *mnuClone, *mnuDelete, *mnuCleanup, *mnuSend, *mnuReceive,
+      *mnuViewPrint, *mnuCover, *mnuPhone, *mnuRebuild, *mnuPrefs, *mnuExit;
+  QAction *mnuContents, *mnuFaq, *mnuTechHelp, *mnuSupport, *mnuAbout, *mnuConfigInfo,
+      *mnuWebsite, *mnuShowHints;
+
+  std::set<TMainCommand> available_ = {TMainCommand::EditFax, TMainCommand::DeleteFax,
+                                       TMainCommand::LogCleanup, TMainCommand::RebuildIndexes,
+                                       TMainCommand::Exit};
+  bool ReceiveModeOn = false;
+  bool ReceivingNow = false;
+  bool FirstActivationPending = true;
+  bool FirstRun = false;
+  bool HintsShown = true;
+  bool closing_ = false;
 };
+
+}  // namespace qvx

@@ -1,6 +1,7 @@
 #pragma once
-// The program entry behind main(): prepares the data directory and settings,
-// shows the main window and runs the event loop.
+// The program entry behind main(): prepares the data directory, makes sure
+// only one instance runs on it, shows the main window (which loads the
+// settings) and runs the event loop.
 class QApplication;
 
 namespace qvx {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/Prompts.h"
 #include "app/QuorvexApp.h"
 #include "support/TempHome.h"
 
@@ -21,6 +22,11 @@ TEST(Startup, FreshHomeIsCreatedAndClosingExitsZero) {
   char name[] = "quorvex";
   char* argv[] = {name};
   QApplication app(argc, argv);
+  QStringList asked;  // questions are answered No
+  qvx::setPromptHandler([&](const qvx::Prompt& p) {
+    asked << p.caption;
+    return false;
+  });
   QString caption;
   QTimer::singleShot(100, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -30,8 +36,12 @@ TEST(Startup, FreshHomeIsCreatedAndClosingExitsZero) {
       }
   });
   EXPECT_EQ(qvx::runQuorvex(app), 0);
+  qvx::setPromptHandler({});
+  EXPECT_EQ(asked, QStringList{"REINDEX"});  // new index files lack the rebuilt tags
   EXPECT_EQ(caption, "Quorvex ");
   EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvex");
   EXPECT_TRUE(fs::is_directory(dir / "receive"));
   EXPECT_TRUE(fs::exists(dir / "QVX.INI"));  // settings and placement saved on close
+  EXPECT_TRUE(fs::exists(dir / "QVX.DBF"));
+  EXPECT_TRUE(fs::exists(dir / "QVXREC.DBF"));
 }

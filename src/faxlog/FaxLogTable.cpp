@@ -1,0 +1,117 @@
+#include "faxlog/FaxLogTable.h"
+
+#include "xbase/Expression.h"
+
+namespace qvx::faxlog {
+namespace fs = std::filesystem;
+using xbase::Table;
+using xbase::XbaseError;
+
+FaxLogTable::FaxLogTable(LogTable which, fs::path directory)
+    : spec_(logTableSpec(which)), directory_(std::move(directory)) {}
+
+FaxLogTable::~FaxLogTable() { close(); }
+
+fs::path FaxLogTable::dbfPath() const { return directory_ / spec_.fileName; }
+fs::path FaxLogTable::cdxPath() const {
+  std::string name = spec_.fileName;
+  return directory_ / (name.substr(0, name.size() - 3) + "CDX");
+}
+
+bool FaxLogTable::make() {
+  try {
+    Table::create(dbfPath(), spec_.fields);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+  }
+  return fs::exists(dbfPath());
+}
+
+bool FaxLogTable::open() {
+  close();
+  lastError_.clear();
+  if (!fs::exists(dbfPath()) && !make()) return false;
+  try {
+    table_ = Table::open(dbfPath());
+  } catch (const xbase::IndexMismatchError& e) {
+    // The index is derived data: set the stale one aside and let the
+    // missing-index path below make a fresh one.
+    std::error_code ec;
+    fs::rename(cdxPath(), fs::path(cdxPath().string() + ".bad"), ec);
+    try {
+      table_ = Table::open(dbfPath());
+    } catch (const std::exception& again) {
+      lastError_ = again.what();
+      return false;
+    }
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return false;
+  }
+  // From here on the table is open; later failures do not undo that.
+  try {
+    if (table_->tags().empty() || !fs::exists(cdxPath())) {
+      for (const TagSpec& tag : spec_.firstOpenTags) table_->indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
+    }
+    if (spec_.which == LogTable::Cover || spec_.which == LogTable::PhoneBook) table_->setOrder(spec_.dateTag);
+    table_->setDeletedHidden(true);
+    table_->setQuery(kViewQuery);
+    table_->first();
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+  }
+  return true;
+}
+
+void FaxLogTable::close() {
+  if (!table_) return;
+  try {
+    table_->close();
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+  }
+  table_.reset();
+}
+
+void FaxLogTable::closeAndOpen() {
+  uint32_t recno = table_ ? table_->recNo() : 0;
+  std::string order = table_ ? table_->orderTagName() : std::string();
+  close();
+  if (!open()) return;
+  try {
+    if (!order.empty() && table_->tagArea(order)) table_->setOrder(order);
+    if (recno) table_->go(recno);
+  } catch (const std::exception&) {
+    // The remembered record may be gone; the table stays at its first record.
+  }
+}
+
+Table& FaxLogTable::table() {
+  if (!table_) throw XbaseError("the table " + spec_.fileName + " is not open");
+  return *table_;
+}
+
+const Table& FaxLogTable::table() const {
+  if (!table_) throw XbaseError("the table " + spec_.fileName + " is not open");
+  return *table_;
+}
+
+bool FaxLogTable::isCalculated(std::string_view field) const {
+  std::string upper = xbase::upperAscii(field);
+  if (upper == "ISDELETED") return spec_.which == LogTable::Outgoing || spec_.which == LogTable::Received;
+  return upper == "SENTYESNO" && spec_.which == LogTable::Outgoing;
+}
+
+std::string FaxLogTable::displayText(std::string_view field) const {
+  const Table& t = table();
+  std::string upper = xbase::upperAscii(field);
+  if (isCalculated(upper)) {
+    bool yes = upper == "SENTYESNO" ? t.logical("SENT") : t.deleted();
+    return yes ? "Yes" : "No ";
+  }
+  return t.text(field);
+}
+
+bool FaxLogTable::hasTag(std::string_view name) const { return table_ && table_->tagArea(name) != 0; }
+
+}  // namespace qvx::faxlog

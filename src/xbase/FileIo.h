@@ -1,0 +1,54 @@
+#pragma once
+// Small POSIX file helpers shared by the DBF, FPT and CDX code: exact reads
+// and writes at an offset that raise XbaseError naming the file, and
+// writing a new file that replaces an old one by rename.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qvx::xbase {
+
+class File {
+ public:
+  File() = default;
+  // mode: "r" read only, "rw" read/write existing, "new" create (fails when it exists), "replace" create or truncate.
+  File(const std::filesystem::path& path, const char* mode);
+  ~File();
+  File(File&& o) noexcept;
+  File& operator=(File&& o) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  uint64_t size() const;
+  // Reads exactly n bytes at offset; DamagedFileError when the file is shorter.
+  void readAt(uint64_t offset, void* buffer, size_t n) const;
+  std::string readAt(uint64_t offset, size_t n) const;
+  void writeAt(uint64_t offset, const void* data, size_t n);
+  void writeAt(uint64_t offset, std::string_view data) { writeAt(offset, data.data(), data.size()); }
+  void truncate(uint64_t size);
+  void sync();
+  // Takes an exclusive lock; TableInUseError when another holder has it.
+  void lockExclusive();
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+std::string fileName(const std::filesystem::path& path);  // for messages
+
+uint16_t getLe16(const unsigned char* p);
+uint32_t getLe32(const unsigned char* p);
+uint32_t getBe32(const unsigned char* p);
+uint16_t getBe16(const unsigned char* p);
+void putLe16(unsigned char* p, uint16_t v);
+void putLe32(unsigned char* p, uint32_t v);
+void putBe32(unsigned char* p, uint32_t v);
+void putBe16(unsigned char* p, uint16_t v);
+
+}  // namespace qvx::xbase

@@ -1,0 +1,449 @@
+#include "xbase/Table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "xbase/Dates.h"
+#include "xbase/TableState.h"
+
+namespace qvx::xbase {
+namespace fs = std::filesystem;
+
+fs::path siblingPath(const fs::path& dbfPath, const char* upperExtension) {
+  fs::path p = dbfPath;
+  std::string ext = dbfPath.extension().string();
+  bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
+  std::string wanted = upperExtension;
+  if (lower)
+    for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return p.replace_extension(wanted);
+}
+
+fs::path withSuffix(const fs::path& path, const char* suffix) { return fs::path(path.string() + suffix); }
+
+fs::path TableImpl::indexPath() const { return siblingPath(path, ".CDX"); }
+fs::path TableImpl::memoPath() const { return siblingPath(path, ".FPT"); }
+
+int TableImpl::fieldIndexOrThrow(std::string_view name) const {
+  std::string upper = upperAscii(name);
+  const auto& fields = dbf->fields();
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].name == upper) return static_cast<int>(i);
+  throw XbaseError(fileName(path) + " has no field \"" + std::string(name) + "\"");
+}
+
+std::string_view TableImpl::currentBytes() const {
+  if (mode != EditMode::None) return buffer;
+  if (cur == 0) throw XbaseError(fileName(path) + ": there is no current record");
+  return dbf->record(cur);
+}
+
+uint32_t TableImpl::currentRecnoForRead() const { return mode == EditMode::Append ? dbf->recCount() + 1 : cur; }
+
+bool TableImpl::visible(uint32_t recno) const {
+  RecordView v = view(recno);
+  if (hideDeleted && v.deleted()) return false;
+  return query.empty() || query.test(v);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+Table::Table(std::unique_ptr<TableImpl> impl) : impl_(std::move(impl)) {}
+
+Table::~Table() {
+  try {
+    close();
+  } catch (...) {
+    // A destructor cannot report; close() explicitly to see write errors.
+  }
+}
+
+void Table::create(const fs::path& dbfPath, const std::vector<FieldDef>& fields) {
+  if (fs::exists(dbfPath)) throw XbaseError("the table " + dbfPath.string() + " exists already");
+  DbfFile::create(dbfPath, fields);
+  bool memo = false;
+  for (const auto& f : fields) memo = memo || f.type == FieldType::Memo;
+  if (memo) {
+    try {
+      MemoFile::create(siblingPath(dbfPath, ".FPT"));
+    } catch (...) {
+      std::error_code ec;
+      fs::remove(dbfPath, ec);
+      throw;
+    }
+  }
+}
+
+std::unique_ptr<Table> Table::open(const fs::path& dbfPath) {
+  recoverInterruptedCommit(dbfPath);
+  auto impl = std::make_unique<TableImpl>();
+  impl->path = dbfPath;
+  impl->dbf = std::make_unique<DbfFile>(dbfPath);
+  if (impl->dbf->hasMemo()) {
+    fs::path memoPath = impl->memoPath();
+    if (!fs::exists(memoPath))
+      throw DamagedFileError(fileName(dbfPath) + " has memo fields but its memo file " + fileName(memoPath) + " is missing");
+    impl->memo = MemoFile(memoPath);
+  }
+  fs::path cdx = impl->indexPath();
+  if (fs::exists(cdx)) {
+    const TableImpl& state = *impl;
+    auto padFor = [&](const std::string& keyExpression) {
+      try {
+        std::string blank = state.dbf->blankRecord();
+        RecordView probe(*state.dbf, nullptr, blank, 0);
+        return keyPadByte(Expression(keyExpression, &probe).evaluate(probe).type);
+      } catch (const XbaseError& e) {
+        throw IndexMismatchError("index " + fileName(cdx) + " does not fit " + fileName(dbfPath) + ": " + e.what());
+      }
+    };
+    std::vector<CdxTagData> loaded = readCdx(cdx, padFor);
+    for (CdxTagData& data : loaded) {
+      TagState tag;
+      try {
+        tag = impl->makeTag(data.name, data.keyExpression, data.descending, data.forExpression);
+      } catch (const XbaseError& e) {
+        throw IndexMismatchError("index " + fileName(cdx) + ", tag " + data.name + ": " + e.what());
+      }
+      if (tag.data.keyLength != data.keyLength && tag.keyType == ValueType::Character)
+        tag.data.keyLength = data.keyLength;  // the writer's key length holds for character keys
+      std::vector<CdxEntry> expected = impl->computeEntries(tag);
+      if (expected.size() != data.entries.size() || !std::equal(expected.begin(), expected.end(), data.entries.begin()))
+        throw IndexMismatchError("index " + fileName(cdx) + " does not match " + fileName(dbfPath) + ": tag " + data.name + " holds " +
+                                 std::to_string(data.entries.size()) + " keys where the records give " +
+                                 std::to_string(expected.size()) + (expected.size() == data.entries.size() ? " different ones" : ""));
+      tag.data.entries = std::move(data.entries);
+      impl->tags.push_back(std::move(tag));
+    }
+    std::sort(impl->tags.begin(), impl->tags.end(), [](const TagState& a, const TagState& b) { return a.data.name < b.data.name; });
+  }
+  std::unique_ptr<Table> table(new Table(std::move(impl)));
+  table->first();
+  return table;
+}
+
+void Table::close() {
+  if (!impl_ || !impl_->dbf) return;
+  TableImpl& t = *impl_;
+  t.mode = EditMode::None;
+  if (t.indexDirty) t.writeIndex(false);
+  t.dbf.reset();
+  t.memo.close();
+}
+
+const fs::path& Table::path() const { return impl_->path; }
+fs::path Table::indexPath() const { return impl_->indexPath(); }
+fs::path Table::memoPath() const { return impl_->memoPath(); }
+
+// ---------------------------------------------------------------- structure and counts
+
+const std::vector<FieldDef>& Table::fields() const { return impl_->dbf->fields(); }
+
+int Table::fieldIndex(std::string_view name) const {
+  std::string upper = upperAscii(name);
+  const auto& fields = impl_->dbf->fields();
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].name == upper) return static_cast<int>(i);
+  return -1;
+}
+
+const FieldDef& Table::field(std::string_view name) const {
+  return impl_->dbf->fields()[static_cast<size_t>(impl_->fieldIndexOrThrow(name))];
+}
+
+uint32_t Table::recCount() const { return impl_->dbf->recCount(); }
+
+uint32_t Table::queryRecCount() const {
+  const TableImpl& t = *impl_;
+  if (t.visibleCount && t.visibleCount->first == t.generation) return t.visibleCount->second;
+  uint32_t count = 0;
+  for (uint32_t r = 1; r <= t.dbf->recCount(); ++r) count += t.visible(r) ? 1 : 0;
+  t.visibleCount = std::make_pair(t.generation, count);
+  return count;
+}
+
+uint32_t Table::recNo() const { return impl_->cur; }
+bool Table::eof() const { return impl_->eof; }
+bool Table::bof() const { return impl_->bof; }
+
+// ---------------------------------------------------------------- field values
+
+Value Table::value(std::string_view field) const {
+  const TableImpl& t = *impl_;
+  int index = t.fieldIndexOrThrow(field);
+  RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
+  return v.fieldValue(index);
+}
+
+std::string Table::text(std::string_view field) const {
+  const FieldDef& f = this->field(field);
+  Value v = value(field);
+  switch (f.type) {
+    case FieldType::Character: {
+      std::string s = v.text;
+      while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+      return s;
+    }
+    case FieldType::Memo: return v.text;
+    case FieldType::Logical: return v.logical ? "T" : "F";
+    case FieldType::Date: return v.julian ? dtosFromJulian(v.julian) : std::string();
+    case FieldType::Numeric: {
+      const TableImpl& t = *impl_;
+      RecordView view(*t.dbf, t.memoFile(), t.currentBytes(), t.cur);
+      std::string raw(view.raw(t.fieldIndexOrThrow(field)));
+      size_t a = raw.find_first_not_of(' ');
+      return a == std::string::npos ? std::string() : raw.substr(a, raw.find_last_not_of(' ') - a + 1);
+    }
+  }
+  return {};
+}
+
+std::string Table::memo(std::string_view field) const {
+  if (this->field(field).type != FieldType::Memo) throw XbaseError("field " + std::string(field) + " is not a memo field");
+  return value(field).text;
+}
+bool Table::logical(std::string_view field) const { return value(field).logical; }
+std::string Table::date(std::string_view field) const {
+  Value v = value(field);
+  return v.julian ? dtosFromJulian(v.julian) : std::string();
+}
+double Table::number(std::string_view field) const { return value(field).number; }
+bool Table::deleted() const {
+  std::string_view bytes = impl_->currentBytes();
+  return bytes[0] == '*';
+}
+
+// ---------------------------------------------------------------- editing
+
+void Table::append() {
+  TableImpl& t = *impl_;
+  t.pendingMemos.clear();
+  t.buffer = t.dbf->blankRecord();
+  t.mode = EditMode::Append;
+}
+
+void Table::edit() {
+  TableImpl& t = *impl_;
+  if (t.mode != EditMode::None) return;
+  if (t.cur == 0) throw XbaseError(fileName(t.path) + ": there is no current record to edit");
+  t.pendingMemos.clear();
+  t.buffer = std::string(t.dbf->record(t.cur));
+  t.mode = EditMode::Edit;
+}
+
+bool Table::editing() const { return impl_->mode != EditMode::None; }
+
+namespace {
+void putField(std::string& buffer, const FieldDef& f, std::string_view text, bool rightAlign) {
+  std::string out(text.substr(0, static_cast<size_t>(f.width)));
+  if (rightAlign) out.insert(0, static_cast<size_t>(f.width) - out.size(), ' ');
+  else out.resize(static_cast<size_t>(f.width), ' ');
+  buffer.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.width), out);
+}
+}  // namespace
+
+void Table::setText(std::string_view field, std::string_view text) {
+  const FieldDef& f = this->field(field);
+  switch (f.type) {
+    case FieldType::Character:
+      edit();
+      putField(impl_->buffer, f, text, false);
+      return;
+    case FieldType::Memo: setMemo(field, text); return;
+    case FieldType::Logical: setLogical(field, !text.empty() && std::string("TtYy").find(text[0]) != std::string::npos); return;
+    case FieldType::Date: setDate(field, text); return;
+    case FieldType::Numeric: {
+      std::string s(text);
+      char* end = nullptr;
+      double v = std::strtod(s.c_str(), &end);
+      if (s.find_first_not_of(' ') == std::string::npos) {
+        edit();
+        putField(impl_->buffer, f, "", true);
+        return;
+      }
+      if (end == s.c_str() || std::string_view(end).find_first_not_of(' ') != std::string_view::npos)
+        throw XbaseError("\"" + s + "\" is not a number for field " + f.name);
+      setNumber(field, v);
+      return;
+    }
+  }
+}
+
+void Table::setLogical(std::string_view field, bool value) {
+  const FieldDef& f = this->field(field);
+  if (f.type != FieldType::Logical) throw XbaseError("field " + f.name + " is not logical");
+  edit();
+  putField(impl_->buffer, f, value ? "T" : "F", false);
+}
+
+void Table::setDate(std::string_view field, std::string_view yyyymmdd) {
+  const FieldDef& f = this->field(field);
+  if (f.type != FieldType::Date) throw XbaseError("field " + f.name + " is not a date field");
+  if (!yyyymmdd.empty() && julianFromDtos(yyyymmdd) == 0)
+    throw XbaseError("\"" + std::string(yyyymmdd) + "\" is not a date (YYYYMMDD) for field " + f.name);
+  edit();
+  putField(impl_->buffer, f, yyyymmdd, false);
+}
+
+void Table::setNumber(std::string_view field, double value) {
+  const FieldDef& f = this->field(field);
+  if (f.type != FieldType::Numeric) throw XbaseError("field " + f.name + " is not numeric");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.decimals, value);
+  if (static_cast<int>(std::strlen(buf)) > f.width || !std::isfinite(value))
+    throw XbaseError("the number " + std::string(buf) + " does not fit field " + f.name);
+  edit();
+  putField(impl_->buffer, f, buf, true);
+}
+
+void Table::setMemo(std::string_view field, std::string_view text) {
+  const FieldDef& f = this->field(field);
+  if (f.type != FieldType::Memo) throw XbaseError("field " + f.name + " is not a memo field");
+  edit();
+  impl_->pendingMemos[impl_->fieldIndexOrThrow(field)] = std::string(text);
+}
+
+void Table::post() {
+  TableImpl& t = *impl_;
+  if (t.mode == EditMode::None) return;
+  std::string bytes = t.buffer;
+  std::string old = t.mode == EditMode::Edit ? std::string(t.dbf->record(t.cur)) : std::string();
+  for (const auto& [index, text] : t.pendingMemos) {
+    const FieldDef& f = t.dbf->fields()[static_cast<size_t>(index)];
+    uint32_t oldBlock = 0;
+    if (t.mode == EditMode::Edit) {
+      try {
+        oldBlock = RecordView(*t.dbf, t.memoFile(), old, t.cur).memoBlock(index);
+      } catch (const DamagedFileError&) {
+        oldBlock = 0;  // a damaged pointer is simply replaced
+      }
+    }
+    uint32_t block = t.memo.write(text, oldBlock);
+    if (f.width == 4) {
+      unsigned char b[4];
+      putLe32(b, block);
+      bytes.replace(static_cast<size_t>(f.offset), 4, reinterpret_cast<const char*>(b), 4);
+    } else {
+      putField(bytes, f, block ? std::to_string(block) : std::string(), true);
+    }
+  }
+  uint32_t recno;
+  if (t.mode == EditMode::Append) {
+    recno = t.dbf->appendRecord(bytes);
+    t.updateTags(recno, nullptr, bytes);
+  } else {
+    recno = t.cur;
+    t.dbf->writeRecord(recno, bytes);
+    t.updateTags(recno, &old, bytes);
+  }
+  t.mode = EditMode::None;
+  t.pendingMemos.clear();
+  t.cur = recno;
+  t.eof = t.bof = false;
+  t.afterChange();
+}
+
+void Table::cancel() {
+  impl_->mode = EditMode::None;
+  impl_->pendingMemos.clear();
+}
+
+namespace {
+void setMark(TableImpl& t, char mark) {
+  if (t.mode != EditMode::None) {
+    t.mode = EditMode::None;
+    t.pendingMemos.clear();
+  }
+  if (t.cur == 0) throw XbaseError(fileName(t.path) + ": there is no current record");
+  std::string old(t.dbf->record(t.cur));
+  if (old[0] == mark) return;
+  std::string bytes = old;
+  bytes[0] = mark;
+  t.dbf->writeRecord(t.cur, bytes);
+  t.updateTags(t.cur, &old, bytes);
+  t.afterChange();
+}
+}  // namespace
+
+void Table::deleteRecord() { setMark(*impl_, '*'); }
+void Table::recall() { setMark(*impl_, ' '); }
+
+void Table::memoToFile(std::string_view field, const fs::path& file) const {
+  std::string text = memo(field);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    throw XbaseError("cannot write " + file.string());
+  }
+}
+
+void Table::fileToMemo(std::string_view field, const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw XbaseError("cannot read " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  setMemo(field, text.str());
+}
+
+// ---------------------------------------------------------------- filtering
+
+void Table::setQuery(const std::string& expression) {
+  TableImpl& t = *impl_;
+  if (expression.find_first_not_of(' ') == std::string::npos) {
+    t.query = Expression();
+  } else {
+    std::string blank = t.dbf->blankRecord();
+    RecordView probe(*t.dbf, nullptr, blank, 0);
+    Expression e(expression, &probe);
+    if (e.evaluate(probe).type != ValueType::Logical)
+      throw ExpressionError(expression, 1, "a query must be a logical expression");
+    t.query = std::move(e);
+  }
+  t.changed();
+}
+
+const std::string& Table::query() const { return impl_->query.text(); }
+
+void Table::setDeletedHidden(bool hidden) {
+  impl_->hideDeleted = hidden;
+  impl_->changed();
+}
+bool Table::deletedHidden() const { return impl_->hideDeleted; }
+
+Value Table::evaluate(const std::string& expression) const {
+  const TableImpl& t = *impl_;
+  RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
+  return Expression(expression, &v).evaluate(v);
+}
+
+Expression Table::compile(const std::string& expression) const {
+  const TableImpl& t = *impl_;
+  std::string blank = t.dbf->blankRecord();
+  RecordView probe(*t.dbf, nullptr, blank, 0);
+  return Expression(expression, &probe);
+}
+
+Value Table::evaluate(const Expression& expression) const {
+  const TableImpl& t = *impl_;
+  RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
+  return expression.evaluate(v);
+}
+
+void Table::setBulkMode(bool on) {
+  impl_->bulk = on;
+  if (!on) flush();
+}
+
+void Table::flush() {
+  if (impl_->indexDirty) impl_->writeIndex(false);
+}
+
+}  // namespace qvx::xbase

@@ -1,0 +1,11 @@
+# Writes a table with Quorvex, then lets python3-dbf read it back.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+execute_process(COMMAND ${WRITER} ${WORKDIR} OUTPUT_FILE ${WORKDIR}/expected.json RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the writer failed: ${rc}")
+endif()
+execute_process(COMMAND /usr/bin/python3 ${SCRIPT} ${WORKDIR} ${WORKDIR}/expected.json RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "python3-dbf disagrees with the table Quorvex wrote")
+endif()
