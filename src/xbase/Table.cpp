@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "xbase/Dates.h"
+#include "xbase/FileIo.h"
 #include "xbase/TableState.h"
 
 namespace qvx::xbase {
@@ -80,7 +81,12 @@ void Table::create(const fs::path& dbfPath, const std::vector<FieldDef>& fields)
 }
 
 std::unique_ptr<Table> Table::open(const fs::path& dbfPath) {
-  recoverInterruptedCommit(dbfPath);
+  {
+    // Finish or drop an interrupted pack, but only while no one else holds the table.
+    File lock(dbfPath, "r");
+    lock.lockExclusive();
+    recoverInterruptedCommit(dbfPath);
+  }
   auto impl = std::make_unique<TableImpl>();
   impl->path = dbfPath;
   impl->dbf = std::make_unique<DbfFile>(dbfPath);
