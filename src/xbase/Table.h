@@ -73,6 +73,9 @@ class Table {
   bool prior();  // false (and bof) when there is no earlier record
   // Makes recno current (even when it is hidden); throws for a bad number.
   void go(uint32_t recno);
+  // The visible records in the current order, without moving (for views
+  // that address rows by index).
+  std::vector<uint32_t> visibleRecords() const;
   // Seeks the first visible record whose key in the current tag starts with
   // (or equals) key; false when none.
   bool seek(std::string_view key);

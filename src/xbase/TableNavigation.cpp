@@ -1,5 +1,6 @@
 // Moving through a table in natural order or in the order of a tag,
 // visiting only visible records.
+#include <algorithm>
 #include <iterator>
 
 #include "xbase/TableState.h"
@@ -100,6 +101,21 @@ void Table::go(uint32_t recno) {
   t.pendingMemos.clear();
   t.cur = recno;
   t.eof = t.bof = false;
+}
+
+std::vector<uint32_t> Table::visibleRecords() const {
+  const TableImpl& t = *impl_;
+  std::vector<uint32_t> out;
+  if (t.order < 0) {
+    for (uint32_t r = 1; r <= t.dbf->recCount(); ++r)
+      if (t.visible(r)) out.push_back(r);
+    return out;
+  }
+  const TagState& tag = t.tags[static_cast<size_t>(t.order)];
+  for (const CdxEntry& e : tag.data.entries)
+    if (t.visible(e.recno)) out.push_back(e.recno);
+  if (tag.data.descending) std::reverse(out.begin(), out.end());
+  return out;
 }
 
 bool Table::seek(std::string_view key) {

@@ -100,6 +100,7 @@ TEST_F(TableTest, TagsOrderByTheirKeysInBothDirections) {
       SCOPED_TRACE(std::string(c.tag) + (pass ? " reopened" : ""));
       t->setOrder(c.tag);
       EXPECT_EQ(walk(*t), c.order);
+      EXPECT_EQ(t->visibleRecords(), c.order);
       std::vector<uint32_t> backwards;
       for (bool ok = t->last(); ok; ok = t->prior()) backwards.push_back(t->recNo());
       EXPECT_EQ(backwards, std::vector<uint32_t>(c.order.rbegin(), c.order.rend()));
