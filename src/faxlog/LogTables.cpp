@@ -9,8 +9,8 @@ using xbase::FieldType;
 FieldDef c(const char* name, int width) { return {name, FieldType::Character, width, 0, 0}; }
 FieldDef typed(const char* name, FieldType type, int width) { return {name, type, width, 0, 0}; }
 
-LogTableDef outgoing() {
-  LogTableDef s;
+LogTableSpec outgoing() {
+  LogTableSpec s;
   s.which = LogTable::Outgoing;
   s.fileName = "QVX.DBF";
   s.fields = {c("SUBJECT", 50),
@@ -34,8 +34,8 @@ LogTableDef outgoing() {
   return s;
 }
 
-LogTableDef received() {
-  LogTableDef s;
+LogTableSpec received() {
+  LogTableSpec s;
   s.which = LogTable::Received;
   s.fileName = "QVXREC.DBF";
   s.fields = {typed("DATEREC", FieldType::Date, 8), c("TIMEREC", 5), c("FROM", 20),
@@ -50,8 +50,8 @@ LogTableDef received() {
   return s;
 }
 
-LogTableDef phoneBook() {
-  LogTableDef s;
+LogTableSpec phoneBook() {
+  LogTableSpec s;
   s.which = LogTable::PhoneBook;
   s.fileName = "QVXPB.DBF";
   s.fields = {c("NAME", 35), c("PHONE", 25)};
@@ -63,8 +63,8 @@ LogTableDef phoneBook() {
   return s;
 }
 
-LogTableDef cover() {
-  LogTableDef s;
+LogTableSpec cover() {
+  LogTableSpec s;
   s.which = LogTable::Cover;
   s.fileName = "QVXCOV.DBF";
   s.fields = {c("DESCRIPT", 35), typed("COVER", FieldType::Memo, 10)};
@@ -78,9 +78,9 @@ LogTableDef cover() {
 
 }  // namespace
 
-const LogTableDef& logTableDef(LogTable which) {
-  static const LogTableDef defs[] = {outgoing(), received(), phoneBook(), cover()};
-  return defs[static_cast<int>(which)];
+const LogTableSpec& logTableSpec(LogTable which) {
+  static const LogTableSpec specs[] = {outgoing(), received(), phoneBook(), cover()};
+  return specs[static_cast<int>(which)];
 }
 
 }  // namespace qvx::faxlog

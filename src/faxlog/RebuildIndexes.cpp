@@ -11,15 +11,15 @@ namespace {
 
 // One table's turn: drop the index file, pack, make the rebuild tags.
 void rebuildOne(FaxLogTable& log, const std::function<void(const std::string&)>& step) {
-  const LogTableDef& def = log.definition();
+  const LogTableSpec& spec = log.spec();
   xbase::Table& table = log.table();
   (void)table.indexOrd();
   fs::path cdx = log.cdxPath();
-  bool outgoing = def.which == LogTable::Outgoing;
-  if (outgoing) step(def.removingText);
+  bool outgoing = spec.which == LogTable::Outgoing;
+  if (outgoing) step(spec.removingText);
   table.closeIndexes();
   fs::remove(cdx);
-  if (!outgoing) step(def.removingText);
+  if (!outgoing) step(spec.removingText);
   try {
     table.pack();
   } catch (const std::exception&) {
@@ -29,9 +29,9 @@ void rebuildOne(FaxLogTable& log, const std::function<void(const std::string&)>&
       // A second failure is passed over: the records stay, the tags are still made.
     }
   }
-  step(def.rebuildingText);
-  for (const TagDef& tag : def.rebuildTags) table.indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
-  table.setOrder(def.rebuildTags.front().name);
+  step(spec.rebuildingText);
+  for (const TagSpec& tag : spec.rebuildTags) table.indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
+  table.setOrder(spec.rebuildTags.front().name);
 }
 
 }  // namespace
