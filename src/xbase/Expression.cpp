@@ -24,13 +24,13 @@ namespace {
 
 enum class Fn { Dtos, Upper, Lower, Empty, Ctod, Dtoc, Alltrim, Trim, Ltrim, Deleted, Str, Val, Len, Substr, Left, Right, Date };
 
-struct FnSpec {
+struct FnInfo {
   const char* name;
   Fn fn;
   int minArgs, maxArgs;
 };
 
-const FnSpec kFunctions[] = {
+const FnInfo kFunctions[] = {
     {"DTOS", Fn::Dtos, 1, 1},       {"UPPER", Fn::Upper, 1, 1},     {"LOWER", Fn::Lower, 1, 1},
     {"EMPTY", Fn::Empty, 1, 1},     {"CTOD", Fn::Ctod, 1, 1},       {"DTOC", Fn::Dtoc, 1, 1},
     {"ALLTRIM", Fn::Alltrim, 1, 1}, {"TRIM", Fn::Trim, 1, 1},       {"RTRIM", Fn::Trim, 1, 1},
@@ -284,13 +284,13 @@ class Parser {
     }
   }
   NodePtr call(const Token& nameToken) {
-    const FnSpec* spec = nullptr;
+    const FnInfo* info = nullptr;
     for (const auto& f : kFunctions)
-      if (nameToken.text == f.name) spec = &f;
-    if (!spec) throw ExpressionError(text_, nameToken.pos, "unknown function " + nameToken.text + "()");
+      if (nameToken.text == f.name) info = &f;
+    if (!info) throw ExpressionError(text_, nameToken.pos, "unknown function " + nameToken.text + "()");
     take();  // (
     auto n = std::make_unique<ExprNode>();
-    n->kind = ExprNode::Call, n->fn = spec->fn, n->pos = nameToken.pos, n->name = nameToken.text;
+    n->kind = ExprNode::Call, n->fn = info->fn, n->pos = nameToken.pos, n->name = nameToken.text;
     if (peek().kind != Tok::RParen) {
       for (;;) {
         n->args.push_back(orExpr());
@@ -304,9 +304,9 @@ class Parser {
     if (peek().kind != Tok::RParen) throw ExpressionError(text_, peek().pos, "missing \")\" after arguments of " + n->name + "()");
     take();
     int count = static_cast<int>(n->args.size());
-    if (count < spec->minArgs || count > spec->maxArgs)
-      throw ExpressionError(text_, nameToken.pos, n->name + "() takes " + std::to_string(spec->minArgs) +
-                                                      (spec->maxArgs != spec->minArgs ? " to " + std::to_string(spec->maxArgs) : "") +
+    if (count < info->minArgs || count > info->maxArgs)
+      throw ExpressionError(text_, nameToken.pos, n->name + "() takes " + std::to_string(info->minArgs) +
+                                                      (info->maxArgs != info->minArgs ? " to " + std::to_string(info->maxArgs) : "") +
                                                       " argument(s)");
     return n;
   }
