@@ -47,9 +47,8 @@ std::string_view TableImpl::currentBytes() const {
 uint32_t TableImpl::currentRecnoForRead() const { return mode == EditMode::Append ? dbf->recCount() + 1 : cur; }
 
 bool TableImpl::visible(uint32_t recno) const {
-  RecordView v = view(recno);
-  if (hideDeleted && v.deleted()) return false;
-  return query.empty() || query.test(v);
+  if (hideDeleted && dbf->isDeleted(recno)) return false;
+  return query.empty() || query.test(view(recno));
 }
 
 // ---------------------------------------------------------------- life cycle
