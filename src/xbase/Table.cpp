@@ -226,6 +226,7 @@ bool Table::deleted() const {
 // ---------------------------------------------------------------- editing
 
 void Table::append() {
+  post();
   TableImpl& t = *impl_;
   t.pendingMemos.clear();
   t.buffer = t.dbf->blankRecord();
@@ -359,11 +360,13 @@ void Table::cancel() {
 }
 
 namespace {
-void setMark(TableImpl& t, char mark) {
-  if (t.mode != EditMode::None) {
-    t.mode = EditMode::None;
-    t.pendingMemos.clear();
+void setMark(Table& table, TableImpl& t, char mark) {
+  // An unposted new record is dropped; pending changes of an existing one are kept.
+  if (t.mode == EditMode::Append) {
+    table.cancel();
+    return;
   }
+  table.post();
   if (t.cur == 0) throw XbaseError(fileName(t.path) + ": there is no current record");
   std::string old(t.dbf->record(t.cur));
   if (old[0] == mark) return;
@@ -375,8 +378,8 @@ void setMark(TableImpl& t, char mark) {
 }
 }  // namespace
 
-void Table::deleteRecord() { setMark(*impl_, '*'); }
-void Table::recall() { setMark(*impl_, ' '); }
+void Table::deleteRecord() { setMark(*this, *impl_, '*'); }
+void Table::recall() { setMark(*this, *impl_, ' '); }
 
 void Table::memoToFile(std::string_view field, const fs::path& file) const {
   std::string text = memo(field);

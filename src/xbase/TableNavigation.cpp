@@ -72,10 +72,18 @@ bool TableImpl::stepTag(bool forward) {
   return false;
 }
 
-bool Table::first() { return impl_->edge(true); }
-bool Table::last() { return impl_->edge(false); }
+bool Table::first() {
+  post();
+  return impl_->edge(true);
+}
+
+bool Table::last() {
+  post();
+  return impl_->edge(false);
+}
 
 bool Table::next() {
+  post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(true);
   bool moved = t.order < 0 ? t.stepNatural(true) : t.stepTag(true);
@@ -85,6 +93,7 @@ bool Table::next() {
 }
 
 bool Table::prior() {
+  post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(false);
   bool moved = t.order < 0 ? t.stepNatural(false) : t.stepTag(false);
@@ -97,8 +106,7 @@ void Table::go(uint32_t recno) {
   TableImpl& t = *impl_;
   if (recno == 0 || recno > t.dbf->recCount())
     throw XbaseError(fileName(t.path) + " has no record " + std::to_string(recno));
-  t.mode = EditMode::None;
-  t.pendingMemos.clear();
+  post();
   t.cur = recno;
   t.eof = t.bof = false;
 }

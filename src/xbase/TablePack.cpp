@@ -48,7 +48,7 @@ void recoverInterruptedCommit(const fs::path& dbfPath) {
 
 void Table::pack() {
   TableImpl& t = *impl_;
-  cancel();
+  post();
   CommitPaths paths(t.path);
   paths.drop();
   const DbfFile& old = *t.dbf;
