@@ -29,6 +29,8 @@ int bitsFor(uint64_t value) {
   return bits;
 }
 
+uint64_t shiftRight(uint64_t v, int bits) { return bits >= 64 ? 0 : v >> bits; }
+
 const unsigned char* u(const std::string& s, size_t at) { return reinterpret_cast<const unsigned char*>(s.data()) + at; }
 
 // ---------------------------------------------------------------- reading
@@ -106,8 +108,8 @@ class Reader {
       uint64_t info = 0;
       for (int b = 0; b < bytes; ++b) info |= uint64_t{p[kLeafHeader + i * bytes + b]} << (8 * b);
       uint32_t recno = static_cast<uint32_t>(info & recMask);
-      uint32_t dup = static_cast<uint32_t>((info >> recBits) & dupMask);
-      uint32_t trail = static_cast<uint32_t>((info >> (recBits + dupBits)) & trailMask);
+      uint32_t dup = static_cast<uint32_t>(shiftRight(info, recBits) & dupMask);
+      uint32_t trail = static_cast<uint32_t>(shiftRight(info, recBits + dupBits) & trailMask);
       if (dup + trail > keyLength) damaged("a leaf key is longer than the key length");
       size_t len = keyLength - dup - trail;
       if (dataEnd < infoEnd + len) damaged("a leaf node's keys overlap its entries");

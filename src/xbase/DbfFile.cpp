@@ -168,6 +168,8 @@ DbfFile::DbfFile(const std::filesystem::path& path) : file_(path, "rw") {
     throw DamagedFileError(name + " is truncated: the header counts " + std::to_string(count_) + " records, the file holds " +
                            std::to_string(room));
   data_ = count_ ? file_.readAt(headerLength_, static_cast<size_t>(count_) * recordLength_) : std::string();
+  marks_.resize(count_);
+  for (uint32_t r = 0; r < count_; ++r) marks_[r] = data_[static_cast<size_t>(r) * recordLength_];
 }
 
 bool DbfFile::hasMemo() const {
@@ -191,6 +193,7 @@ void DbfFile::writeRecord(uint32_t recno, std::string_view bytes) {
   size_t at = static_cast<size_t>(recno - 1) * recordLength_;
   file_.writeAt(headerLength_ + at, bytes);
   data_.replace(at, recordLength_, bytes);
+  marks_[recno - 1] = bytes[0];
 }
 
 uint32_t DbfFile::appendRecord(std::string_view bytes) {
@@ -199,6 +202,7 @@ uint32_t DbfFile::appendRecord(std::string_view bytes) {
   out.push_back('\x1A');
   file_.writeAt(at, out);
   data_.append(bytes);
+  marks_.push_back(bytes[0]);
   ++count_;
   writeHeaderCounts();
   return count_;

@@ -38,6 +38,8 @@ class DbfFile {
 
   // Record bytes (recordLength long), recno from 1.
   std::string_view record(uint32_t recno) const;
+  // The deletion mark alone, kept apart so that scans stay within the cache.
+  bool isDeleted(uint32_t recno) const { return marks_[recno - 1] == '*'; }
   const std::string& allRecords() const { return data_; }
   void writeRecord(uint32_t recno, std::string_view bytes);
   uint32_t appendRecord(std::string_view bytes);
@@ -58,6 +60,7 @@ class DbfFile {
   std::vector<FieldDef> fields_;
   std::string headerBytes_;
   std::string data_;
+  std::string marks_;
 };
 
 // Encodes a field header and validates field definitions (names, widths).

@@ -24,13 +24,13 @@ namespace {
 
 enum class Fn { Dtos, Upper, Lower, Empty, Ctod, Dtoc, Alltrim, Trim, Ltrim, Deleted, Str, Val, Len, Substr, Left, Right, Date };
 
-struct FnSpec {
+struct FnInfo {
   const char* name;
   Fn fn;
   int minArgs, maxArgs;
 };
 
-const FnSpec kFunctions[] = {
+const FnInfo kFunctions[] = {
     {"DTOS", Fn::Dtos, 1, 1},       {"UPPER", Fn::Upper, 1, 1},     {"LOWER", Fn::Lower, 1, 1},
     {"EMPTY", Fn::Empty, 1, 1},     {"CTOD", Fn::Ctod, 1, 1},       {"DTOC", Fn::Dtoc, 1, 1},
     {"ALLTRIM", Fn::Alltrim, 1, 1}, {"TRIM", Fn::Trim, 1, 1},       {"RTRIM", Fn::Trim, 1, 1},
@@ -284,13 +284,13 @@ class Parser {
     }
   }
   NodePtr call(const Token& nameToken) {
-    const FnSpec* spec = nullptr;
+    const FnInfo* info = nullptr;
     for (const auto& f : kFunctions)
-      if (nameToken.text == f.name) spec = &f;
-    if (!spec) throw ExpressionError(text_, nameToken.pos, "unknown function " + nameToken.text + "()");
+      if (nameToken.text == f.name) info = &f;
+    if (!info) throw ExpressionError(text_, nameToken.pos, "unknown function " + nameToken.text + "()");
     take();  // (
     auto n = std::make_unique<ExprNode>();
-    n->kind = ExprNode::Call, n->fn = spec->fn, n->pos = nameToken.pos, n->name = nameToken.text;
+    n->kind = ExprNode::Call, n->fn = info->fn, n->pos = nameToken.pos, n->name = nameToken.text;
     if (peek().kind != Tok::RParen) {
       for (;;) {
         n->args.push_back(orExpr());
@@ -304,9 +304,9 @@ class Parser {
     if (peek().kind != Tok::RParen) throw ExpressionError(text_, peek().pos, "missing \")\" after arguments of " + n->name + "()");
     take();
     int count = static_cast<int>(n->args.size());
-    if (count < spec->minArgs || count > spec->maxArgs)
-      throw ExpressionError(text_, nameToken.pos, n->name + "() takes " + std::to_string(spec->minArgs) +
-                                                      (spec->maxArgs != spec->minArgs ? " to " + std::to_string(spec->maxArgs) : "") +
+    if (count < info->minArgs || count > info->maxArgs)
+      throw ExpressionError(text_, nameToken.pos, n->name + "() takes " + std::to_string(info->minArgs) +
+                                                      (info->maxArgs != info->minArgs ? " to " + std::to_string(info->maxArgs) : "") +
                                                       " argument(s)");
     return n;
   }
@@ -326,6 +326,20 @@ std::string trimLeft(const std::string& s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   return s.substr(i);
+}
+
+// A number used as a count, position or day offset: whole, and clamped so
+// that no conversion or sum can overflow.
+long whole(double v) {
+  if (!(v == v)) return 0;  // NaN
+  return static_cast<long>(std::max(-1e9, std::min(1e9, v)));
+}
+
+// A date moved by days; beyond the calendar it becomes the empty date.
+Value shiftDate(int32_t julian, double days) {
+  if (julian == 0) return Value::date(0);
+  long moved = julian + whole(days);
+  return Value::date(moved > 0 && moved <= julianFromCivil(9999, 12, 31) ? static_cast<int32_t>(moved) : 0);
 }
 
 // Compares two strings as the tables compare them: the shorter one padded with blanks.
@@ -394,8 +408,8 @@ class Evaluator {
       case Op::Add:
         if (a.type == ValueType::Character && b.type == ValueType::Character) return Value::character(a.text + b.text);
         if (a.type == ValueType::Number && b.type == ValueType::Number) return Value::num(a.number + b.number);
-        if (a.type == ValueType::Date && b.type == ValueType::Number) return Value::date(a.julian ? a.julian + static_cast<int32_t>(b.number) : 0);
-        if (a.type == ValueType::Number && b.type == ValueType::Date) return Value::date(b.julian ? b.julian + static_cast<int32_t>(a.number) : 0);
+        if (a.type == ValueType::Date && b.type == ValueType::Number) return shiftDate(a.julian, b.number);
+        if (a.type == ValueType::Number && b.type == ValueType::Date) return shiftDate(b.julian, a.number);
         fail(n, std::string("+ cannot join ") + valueTypeName(a.type) + " and " + valueTypeName(b.type));
       case Op::Sub:
         if (a.type == ValueType::Character && b.type == ValueType::Character) {
@@ -405,7 +419,7 @@ class Evaluator {
         }
         if (a.type == ValueType::Number && b.type == ValueType::Number) return Value::num(a.number - b.number);
         if (a.type == ValueType::Date && b.type == ValueType::Date) return Value::num(a.julian - b.julian);
-        if (a.type == ValueType::Date && b.type == ValueType::Number) return Value::date(a.julian ? a.julian - static_cast<int32_t>(b.number) : 0);
+        if (a.type == ValueType::Date && b.type == ValueType::Number) return shiftDate(a.julian, -b.number);
         fail(n, std::string("- cannot take ") + valueTypeName(a.type) + " and " + valueTypeName(b.type));
       case Op::Mul:
       case Op::Div:
@@ -492,11 +506,11 @@ class Evaluator {
       case Fn::Deleted: return Value::boolean(record_.deleted());
       case Fn::Str: {
         double v = num(n, args[0]);
-        int width = args.size() > 1 ? static_cast<int>(num(n, args[1])) : 10;
-        int decimals = args.size() > 2 ? static_cast<int>(num(n, args[2])) : 0;
-        if (width < 1 || width > 255 || decimals < 0 || decimals > 15) fail(n, "STR() width or decimals out of range");
+        long width = args.size() > 1 ? whole(num(n, args[1])) : 10;
+        long decimals = args.size() > 2 ? whole(num(n, args[2])) : 0;
+        if (width < 1 || width > 255 || decimals < 0 || decimals > 15 || !std::isfinite(v)) fail(n, "STR() width or decimals out of range");
         char buf[512];
-        std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+        std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(width), static_cast<int>(decimals), v);
         std::string s = buf;
         if (static_cast<int>(s.size()) > width) s = std::string(width, '*');
         return Value::character(s);
@@ -511,13 +525,13 @@ class Evaluator {
         long size = static_cast<long>(s.size());
         long start = 0, count = 0;
         if (n.fn == Fn::Left) {
-          count = static_cast<long>(a1);
+          count = whole(a1);
         } else if (n.fn == Fn::Right) {
-          count = std::min(size, std::max(0L, static_cast<long>(a1)));
+          count = std::min(size, std::max(0L, whole(a1)));
           start = size - count;
         } else {
-          start = static_cast<long>(a1) - 1;
-          count = args.size() > 2 ? static_cast<long>(num(n, args[2])) : size;
+          start = whole(a1) - 1;
+          count = args.size() > 2 ? whole(num(n, args[2])) : size;
         }
         if (start < 0 || start >= size || count <= 0) return Value::character("");
         return Value::character(s.substr(static_cast<size_t>(start), static_cast<size_t>(std::min(count, size - start))));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "xbase/Dates.h"
+#include "xbase/FileIo.h"
 #include "xbase/TableState.h"
 
 namespace qvx::xbase {
@@ -46,9 +47,8 @@ std::string_view TableImpl::currentBytes() const {
 uint32_t TableImpl::currentRecnoForRead() const { return mode == EditMode::Append ? dbf->recCount() + 1 : cur; }
 
 bool TableImpl::visible(uint32_t recno) const {
-  RecordView v = view(recno);
-  if (hideDeleted && v.deleted()) return false;
-  return query.empty() || query.test(v);
+  if (hideDeleted && dbf->isDeleted(recno)) return false;
+  return query.empty() || query.test(view(recno));
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -80,7 +80,12 @@ void Table::create(const fs::path& dbfPath, const std::vector<FieldDef>& fields)
 }
 
 std::unique_ptr<Table> Table::open(const fs::path& dbfPath) {
-  recoverInterruptedCommit(dbfPath);
+  {
+    // Finish or drop an interrupted pack, but only while no one else holds the table.
+    File lock(dbfPath, "r");
+    lock.lockExclusive();
+    recoverInterruptedCommit(dbfPath);
+  }
   auto impl = std::make_unique<TableImpl>();
   impl->path = dbfPath;
   impl->dbf = std::make_unique<DbfFile>(dbfPath);
@@ -221,6 +226,7 @@ bool Table::deleted() const {
 // ---------------------------------------------------------------- editing
 
 void Table::append() {
+  post();
   TableImpl& t = *impl_;
   t.pendingMemos.clear();
   t.buffer = t.dbf->blankRecord();
@@ -354,11 +360,13 @@ void Table::cancel() {
 }
 
 namespace {
-void setMark(TableImpl& t, char mark) {
-  if (t.mode != EditMode::None) {
-    t.mode = EditMode::None;
-    t.pendingMemos.clear();
+void setMark(Table& table, TableImpl& t, char mark) {
+  // An unposted new record is dropped; pending changes of an existing one are kept.
+  if (t.mode == EditMode::Append) {
+    table.cancel();
+    return;
   }
+  table.post();
   if (t.cur == 0) throw XbaseError(fileName(t.path) + ": there is no current record");
   std::string old(t.dbf->record(t.cur));
   if (old[0] == mark) return;
@@ -370,8 +378,8 @@ void setMark(TableImpl& t, char mark) {
 }
 }  // namespace
 
-void Table::deleteRecord() { setMark(*impl_, '*'); }
-void Table::recall() { setMark(*impl_, ' '); }
+void Table::deleteRecord() { setMark(*this, *impl_, '*'); }
+void Table::recall() { setMark(*this, *impl_, ' '); }
 
 void Table::memoToFile(std::string_view field, const fs::path& file) const {
   std::string text = memo(field);

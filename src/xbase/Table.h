@@ -6,8 +6,10 @@
 // are hidden, those with the deletion mark.
 //
 // Editing: append() or edit() start a change of the current record, the
-// set* calls change fields, post() writes it (record, memos, index keys),
-// cancel() drops it. deleteRecord()/recall() set or clear the mark at once.
+// set* calls change fields (starting edit() when needed), post() writes it
+// (record, memos, index keys), cancel() drops it. Moving to another record
+// posts a pending change first. deleteRecord()/recall() set or clear the
+// mark at once. close() drops a change that was not posted.
 // Pack and reindex write new files and rename them into place.
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +75,9 @@ class Table {
   bool prior();  // false (and bof) when there is no earlier record
   // Makes recno current (even when it is hidden); throws for a bad number.
   void go(uint32_t recno);
+  // The visible records in the current order, without moving (for views
+  // that address rows by index).
+  std::vector<uint32_t> visibleRecords() const;
   // Seeks the first visible record whose key in the current tag starts with
   // (or equals) key; false when none.
   bool seek(std::string_view key);

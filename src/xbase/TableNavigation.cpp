@@ -1,5 +1,6 @@
 // Moving through a table in natural order or in the order of a tag,
 // visiting only visible records.
+#include <algorithm>
 #include <iterator>
 
 #include "xbase/TableState.h"
@@ -71,10 +72,18 @@ bool TableImpl::stepTag(bool forward) {
   return false;
 }
 
-bool Table::first() { return impl_->edge(true); }
-bool Table::last() { return impl_->edge(false); }
+bool Table::first() {
+  post();
+  return impl_->edge(true);
+}
+
+bool Table::last() {
+  post();
+  return impl_->edge(false);
+}
 
 bool Table::next() {
+  post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(true);
   bool moved = t.order < 0 ? t.stepNatural(true) : t.stepTag(true);
@@ -84,6 +93,7 @@ bool Table::next() {
 }
 
 bool Table::prior() {
+  post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(false);
   bool moved = t.order < 0 ? t.stepNatural(false) : t.stepTag(false);
@@ -96,10 +106,24 @@ void Table::go(uint32_t recno) {
   TableImpl& t = *impl_;
   if (recno == 0 || recno > t.dbf->recCount())
     throw XbaseError(fileName(t.path) + " has no record " + std::to_string(recno));
-  t.mode = EditMode::None;
-  t.pendingMemos.clear();
+  post();
   t.cur = recno;
   t.eof = t.bof = false;
+}
+
+std::vector<uint32_t> Table::visibleRecords() const {
+  const TableImpl& t = *impl_;
+  std::vector<uint32_t> out;
+  if (t.order < 0) {
+    for (uint32_t r = 1; r <= t.dbf->recCount(); ++r)
+      if (t.visible(r)) out.push_back(r);
+    return out;
+  }
+  const TagState& tag = t.tags[static_cast<size_t>(t.order)];
+  for (const CdxEntry& e : tag.data.entries)
+    if (t.visible(e.recno)) out.push_back(e.recno);
+  if (tag.data.descending) std::reverse(out.begin(), out.end());
+  return out;
 }
 
 bool Table::seek(std::string_view key) {

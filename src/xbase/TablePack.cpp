@@ -48,7 +48,7 @@ void recoverInterruptedCommit(const fs::path& dbfPath) {
 
 void Table::pack() {
   TableImpl& t = *impl_;
-  cancel();
+  post();
   CommitPaths paths(t.path);
   paths.drop();
   const DbfFile& old = *t.dbf;
@@ -115,10 +115,11 @@ void Table::pack() {
     paths.drop();
     throw;
   }
-  // Committed: release the old files, move the new ones into place and reopen.
+  // Committed: move the new files into place (still holding the old table's
+  // lock, so no one else starts on them), then reopen.
+  paths.finish(!t.tags.empty());
   t.dbf.reset();
   t.memo.close();
-  paths.finish(!t.tags.empty());
   t.dbf = std::make_unique<DbfFile>(t.path);
   if (t.dbf->hasMemo()) t.memo = MemoFile(t.memoPath());
   t.indexDirty = false;

@@ -100,6 +100,7 @@ TEST_F(TableTest, TagsOrderByTheirKeysInBothDirections) {
       SCOPED_TRACE(std::string(c.tag) + (pass ? " reopened" : ""));
       t->setOrder(c.tag);
       EXPECT_EQ(walk(*t), c.order);
+      EXPECT_EQ(t->visibleRecords(), c.order);
       std::vector<uint32_t> backwards;
       for (bool ok = t->last(); ok; ok = t->prior()) backwards.push_back(t->recNo());
       EXPECT_EQ(backwards, std::vector<uint32_t>(c.order.rbegin(), c.order.rend()));
@@ -167,6 +168,35 @@ TEST_F(TableTest, QueryAndDeletedSettingHideRecords) {
   t->deleteRecord();
   ASSERT_TRUE(t->next());
   EXPECT_EQ(t->recNo(), 5u);
+}
+
+TEST_F(TableTest, PendingChangesArePostedWhenMovingAndDroppedByCancel) {
+  auto t = makeFaxTable();
+  t->indexTag("SUBJECT", "UPPER(SUBJECT)", false, ".not. deleted()");
+  t->go(1);
+  t->setText("SUBJECT", "Aaa first");
+  t->next();  // posts
+  t->go(2);
+  t->setMemo("RTFDOC", "kept");
+  t->append();  // posts record 2, starts a new one
+  t->setText("SUBJECT", "dropped");
+  t->cancel();
+  t->go(3);
+  t->setText("SUBJECT", "Also dropped");
+  t->cancel();
+  t->append();
+  t->setText("SUBJECT", "never posted");
+  t->deleteRecord();  // deleting an unposted record only drops it (the current record stays)
+  EXPECT_EQ(t->recCount(), 5u);
+  t->go(1);
+  EXPECT_EQ(t->text("SUBJECT"), "Aaa first");
+  t->go(2);
+  EXPECT_EQ(t->memo("RTFDOC"), "kept");
+  t->go(3);
+  EXPECT_EQ(t->text("SUBJECT"), "Agenda");
+  EXPECT_FALSE(t->deleted());
+  EXPECT_EQ(t->visibleRecords().front(), 1u);
+  EXPECT_TRUE(t->check().empty());
 }
 
 TEST_F(TableTest, MemosRoundTripByteForByte) {
