@@ -63,14 +63,14 @@ int TFaxLogModel::widthChars(int column) const {
   const TGridColumn& c = columns_[size_t(column)];
   if (c.width > 0) return c.width;
   // From the table's definition, so a table that failed to open still has a grid.
-  for (const xbase::FieldDef& f : table_.spec().fields)
+  for (const xbase::FieldDef& f : table_.layout().fields)
     if (f.name == c.field) return f.type == xbase::FieldType::Date ? 10 : f.width;
   return 10;
 }
 
 bool TFaxLogModel::isDateColumn(int column) const {
   const TGridColumn& c = columns_[size_t(column)];
-  for (const xbase::FieldDef& f : table_.spec().fields)
+  for (const xbase::FieldDef& f : table_.layout().fields)
     if (f.name == c.field) return f.type == xbase::FieldType::Date;
   return false;
 }

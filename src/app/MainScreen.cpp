@@ -325,7 +325,7 @@ void TMainScreen::SetButtons() {
     try {
       if (!hasRecords && t.indexOrd() != 0) t.setOrder(0);
       if (hasRecords && t.indexOrd() == 0) {
-        t.setOrder(log->spec().dateTag);
+        t.setOrder(log->layout().dateTag);
         t.first();
       }
     } catch (const std::exception&) {

@@ -52,18 +52,18 @@ std::string fieldText(const xbase::Table& table, const std::string& field) {
 }
 
 template <size_t N>
-void printLog(xbase::Table& table, const faxlog::LogTableSpec& spec, const Column (&columns)[N]) {
+void printLog(xbase::Table& table, const faxlog::LogTableLayout& layout, const Column (&columns)[N]) {
   std::string header;
   for (const Column& c : columns) header += cell(c.title, c.width);
   std::cout << header << "\n";
   table.setDeletedHidden(true);
   // Newest first: the date tag when the index has it, else the same key sorted here.
   std::vector<uint32_t> order;
-  if (table.tagArea(spec.dateTag)) {
-    table.setOrder(spec.dateTag);
+  if (table.tagArea(layout.dateTag)) {
+    table.setOrder(layout.dateTag);
     for (bool ok = table.first(); ok; ok = table.next()) order.push_back(table.recNo());
   } else {
-    const std::string key = spec.firstOpenTags.front().keyExpression;
+    const std::string key = layout.firstOpenTags.front().keyExpression;
     std::vector<std::pair<std::string, uint32_t>> keyed;
     for (bool ok = table.first(); ok; ok = table.next()) keyed.push_back({table.evaluate(key).text, table.recNo()});
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -81,8 +81,8 @@ void printLog(xbase::Table& table, const faxlog::LogTableSpec& spec, const Colum
 int checkAll(const fs::path& home) {
   int damaged = 0, found = 0;
   for (LogTable which : {LogTable::Outgoing, LogTable::Received, LogTable::PhoneBook, LogTable::Cover}) {
-    const auto& spec = faxlog::logTableSpec(which);
-    fs::path path = home / spec.fileName;
+    const auto& layout = faxlog::logTableLayout(which);
+    fs::path path = home / layout.fileName;
     if (!fs::exists(path)) continue;
     ++found;
     std::vector<std::string> problems;
@@ -91,16 +91,16 @@ int checkAll(const fs::path& home) {
       problems = table->check();
       table->close();
     } catch (const xbase::TableInUseError& e) {
-      std::cerr << spec.fileName << ": " << e.what() << "\n";
+      std::cerr << layout.fileName << ": " << e.what() << "\n";
       return 1;
     } catch (const std::exception& e) {
       problems.push_back(e.what());
     }
     if (problems.empty()) {
-      std::cout << spec.fileName << ": OK\n";
+      std::cout << layout.fileName << ": OK\n";
     } else {
       ++damaged;
-      for (const auto& p : problems) std::cout << spec.fileName << ": DAMAGED: " << p << "\n";
+      for (const auto& p : problems) std::cout << layout.fileName << ": DAMAGED: " << p << "\n";
     }
   }
   if (found == 0) std::cout << "no fax log tables in " << home.string() << "\n";
@@ -118,15 +118,15 @@ int runLog(const std::vector<std::string>& argv) {
   fs::path home = args.value("--home") ? fs::path(*args.value("--home")) : programDirectory();
   if (args.has("--check")) return checkAll(home);
   LogTable which = args.has("--received") ? LogTable::Received : LogTable::Outgoing;
-  const auto& spec = faxlog::logTableSpec(which);
-  fs::path path = home / spec.fileName;
+  const auto& layout = faxlog::logTableLayout(which);
+  fs::path path = home / layout.fileName;
   if (!fs::exists(path)) {
-    std::cerr << "qvxfax log: there is no " << spec.fileName << " in " << home.string() << "\n";
+    std::cerr << "qvxfax log: there is no " << layout.fileName << " in " << home.string() << "\n";
     return 1;
   }
   auto table = xbase::Table::open(path);
-  if (which == LogTable::Received) printLog(*table, spec, kReceived);
-  else printLog(*table, spec, kOutgoing);
+  if (which == LogTable::Received) printLog(*table, layout, kReceived);
+  else printLog(*table, layout, kOutgoing);
   table->close();
   return 0;
 }

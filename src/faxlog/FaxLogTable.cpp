@@ -8,19 +8,19 @@ using xbase::Table;
 using xbase::XbaseError;
 
 FaxLogTable::FaxLogTable(LogTable which, fs::path directory)
-    : spec_(logTableSpec(which)), directory_(std::move(directory)) {}
+    : layout_(logTableLayout(which)), directory_(std::move(directory)) {}
 
 FaxLogTable::~FaxLogTable() { close(); }
 
-fs::path FaxLogTable::dbfPath() const { return directory_ / spec_.fileName; }
+fs::path FaxLogTable::dbfPath() const { return directory_ / layout_.fileName; }
 fs::path FaxLogTable::cdxPath() const {
-  std::string name = spec_.fileName;
+  std::string name = layout_.fileName;
   return directory_ / (name.substr(0, name.size() - 3) + "CDX");
 }
 
 bool FaxLogTable::make() {
   try {
-    Table::create(dbfPath(), spec_.fields);
+    Table::create(dbfPath(), layout_.fields);
   } catch (const std::exception& e) {
     lastError_ = e.what();
   }
@@ -51,9 +51,9 @@ bool FaxLogTable::open() {
   // From here on the table is open; later failures do not undo that.
   try {
     if (table_->tags().empty() || !fs::exists(cdxPath())) {
-      for (const TagSpec& tag : spec_.firstOpenTags) table_->indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
+      for (const TagLayout& tag : layout_.firstOpenTags) table_->indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
     }
-    if (spec_.which == LogTable::Cover || spec_.which == LogTable::PhoneBook) table_->setOrder(spec_.dateTag);
+    if (layout_.which == LogTable::Cover || layout_.which == LogTable::PhoneBook) table_->setOrder(layout_.dateTag);
     table_->setDeletedHidden(true);
     table_->setQuery(kViewQuery);
     table_->first();
@@ -87,19 +87,19 @@ void FaxLogTable::closeAndOpen() {
 }
 
 Table& FaxLogTable::table() {
-  if (!table_) throw XbaseError("the table " + spec_.fileName + " is not open");
+  if (!table_) throw XbaseError("the table " + layout_.fileName + " is not open");
   return *table_;
 }
 
 const Table& FaxLogTable::table() const {
-  if (!table_) throw XbaseError("the table " + spec_.fileName + " is not open");
+  if (!table_) throw XbaseError("the table " + layout_.fileName + " is not open");
   return *table_;
 }
 
 bool FaxLogTable::isCalculated(std::string_view field) const {
   std::string upper = xbase::upperAscii(field);
-  if (upper == "ISDELETED") return spec_.which == LogTable::Outgoing || spec_.which == LogTable::Received;
-  return upper == "SENTYESNO" && spec_.which == LogTable::Outgoing;
+  if (upper == "ISDELETED") return layout_.which == LogTable::Outgoing || layout_.which == LogTable::Received;
+  return upper == "SENTYESNO" && layout_.which == LogTable::Outgoing;
 }
 
 std::string FaxLogTable::displayText(std::string_view field) const {

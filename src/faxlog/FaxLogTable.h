@@ -19,8 +19,8 @@ class FaxLogTable {
   FaxLogTable(LogTable which, std::filesystem::path directory);
   ~FaxLogTable();
 
-  LogTable which() const { return spec_.which; }
-  const LogTableSpec& spec() const { return spec_; }
+  LogTable which() const { return layout_.which; }
+  const LogTableLayout& layout() const { return layout_; }
   std::filesystem::path dbfPath() const;
   std::filesystem::path cdxPath() const;
 
@@ -51,7 +51,7 @@ class FaxLogTable {
   bool hasTag(std::string_view name) const;
 
  private:
-  const LogTableSpec& spec_;
+  const LogTableLayout& layout_;
   std::filesystem::path directory_;
   std::unique_ptr<xbase::Table> table_;
   std::string lastError_;

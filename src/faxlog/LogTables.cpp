@@ -9,8 +9,8 @@ using xbase::FieldType;
 FieldDef c(const char* name, int width) { return {name, FieldType::Character, width, 0, 0}; }
 FieldDef typed(const char* name, FieldType type, int width) { return {name, type, width, 0, 0}; }
 
-LogTableSpec outgoing() {
-  LogTableSpec s;
+LogTableLayout outgoing() {
+  LogTableLayout s;
   s.which = LogTable::Outgoing;
   s.fileName = "QVX.DBF";
   s.fields = {c("SUBJECT", 50),
@@ -34,8 +34,8 @@ LogTableSpec outgoing() {
   return s;
 }
 
-LogTableSpec received() {
-  LogTableSpec s;
+LogTableLayout received() {
+  LogTableLayout s;
   s.which = LogTable::Received;
   s.fileName = "QVXREC.DBF";
   s.fields = {typed("DATEREC", FieldType::Date, 8), c("TIMEREC", 5), c("FROM", 20),
@@ -50,8 +50,8 @@ LogTableSpec received() {
   return s;
 }
 
-LogTableSpec phoneBook() {
-  LogTableSpec s;
+LogTableLayout phoneBook() {
+  LogTableLayout s;
   s.which = LogTable::PhoneBook;
   s.fileName = "QVXPB.DBF";
   s.fields = {c("NAME", 35), c("PHONE", 25)};
@@ -63,8 +63,8 @@ LogTableSpec phoneBook() {
   return s;
 }
 
-LogTableSpec cover() {
-  LogTableSpec s;
+LogTableLayout cover() {
+  LogTableLayout s;
   s.which = LogTable::Cover;
   s.fileName = "QVXCOV.DBF";
   s.fields = {c("DESCRIPT", 35), typed("COVER", FieldType::Memo, 10)};
@@ -78,9 +78,9 @@ LogTableSpec cover() {
 
 }  // namespace
 
-const LogTableSpec& logTableSpec(LogTable which) {
-  static const LogTableSpec specs[] = {outgoing(), received(), phoneBook(), cover()};
-  return specs[static_cast<int>(which)];
+const LogTableLayout& logTableLayout(LogTable which) {
+  static const LogTableLayout layouts[] = {outgoing(), received(), phoneBook(), cover()};
+  return layouts[static_cast<int>(which)];
 }
 
 }  // namespace qvx::faxlog

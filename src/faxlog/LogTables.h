@@ -10,18 +10,18 @@ namespace qvx::faxlog {
 
 enum class LogTable { Outgoing, Received, PhoneBook, Cover };
 
-struct TagSpec {
+struct TagLayout {
   std::string name;
   std::string keyExpression;
   bool descending = false;
 };
 
-struct LogTableSpec {
+struct LogTableLayout {
   LogTable which;
   std::string fileName;                   // "QVX.DBF", ...
   std::vector<xbase::FieldDef> fields;    // in file order
-  std::vector<TagSpec> firstOpenTags;     // made when the .CDX is missing
-  std::vector<TagSpec> rebuildTags;       // made by Rebuild Indexes, in order
+  std::vector<TagLayout> firstOpenTags;     // made when the .CDX is missing
+  std::vector<TagLayout> rebuildTags;       // made by Rebuild Indexes, in order
   std::string dateTag;                    // active order: "DATESENT", "DATETIME", "NAME", "DESCRIPT"
   std::string removingText;               // Rebuild Indexes step texts
   std::string rebuildingText;
@@ -34,6 +34,6 @@ inline constexpr const char* kViewQuery = ".not. deleted()";
 // The tag whose presence marks rebuilt indexes.
 inline constexpr const char* kRebuiltMarkTag = "DATEND";
 
-const LogTableSpec& logTableSpec(LogTable which);
+const LogTableLayout& logTableLayout(LogTable which);
 
 }  // namespace qvx::faxlog

@@ -11,15 +11,15 @@ namespace {
 
 // One table's turn: drop the index file, pack, make the rebuild tags.
 void rebuildOne(FaxLogTable& log, const std::function<void(const std::string&)>& step) {
-  const LogTableSpec& spec = log.spec();
+  const LogTableLayout& layout = log.layout();
   xbase::Table& table = log.table();
   (void)table.indexOrd();
   fs::path cdx = log.cdxPath();
-  bool outgoing = spec.which == LogTable::Outgoing;
-  if (outgoing) step(spec.removingText);
+  bool outgoing = layout.which == LogTable::Outgoing;
+  if (outgoing) step(layout.removingText);
   table.closeIndexes();
   fs::remove(cdx);
-  if (!outgoing) step(spec.removingText);
+  if (!outgoing) step(layout.removingText);
   try {
     table.pack();
   } catch (const std::exception&) {
@@ -29,9 +29,9 @@ void rebuildOne(FaxLogTable& log, const std::function<void(const std::string&)>&
       // A second failure is passed over: the records stay, the tags are still made.
     }
   }
-  step(spec.rebuildingText);
-  for (const TagSpec& tag : spec.rebuildTags) table.indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
-  table.setOrder(spec.rebuildTags.front().name);
+  step(layout.rebuildingText);
+  for (const TagLayout& tag : layout.rebuildTags) table.indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
+  table.setOrder(layout.rebuildTags.front().name);
 }
 
 }  // namespace
