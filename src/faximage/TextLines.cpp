@@ -1,0 +1,91 @@
+#include "faximage/TextLines.h"
+
+#include "faximage/InputReaders.h"
+
+namespace qvx {
+
+std::string expandTabs(const std::string& text, uint32_t tabSize) {
+  if (tabSize == 0) tabSize = 4;
+  std::string out;
+  for (char c : text) {
+    if (out.size() >= kMaxTextLine) break;
+    if (c == '\t') {
+      do out.push_back(' ');
+      while (out.size() % tabSize != 0 && out.size() < kMaxTextLine);
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (out.size() > kMaxTextLine) out.resize(kMaxTextLine);
+  return out;
+}
+
+int TTextPager::open(TConverterEngine& e, const std::string& fileName) {
+  if (int rc = loadInputFile(fileName, file_)) return rc;
+  pos_ = 0;
+  haveTaken_ = breakPending_ = drawnOnPage_ = false;
+  held_.clear();
+  counter_ = 0;
+  e.bytesToRead = int64_t(file_.size());
+  e.bytesRead = 0;
+  return 0;
+}
+
+bool TTextPager::readFileLine(std::string& line) {
+  if (pos_ >= file_.size()) return false;
+  // A line ends at CR (an LF right after it skipped) or at a lone LF.
+  size_t end = pos_;
+  while (end < file_.size() && file_[end] != '\r' && file_[end] != '\n') ++end;
+  line.assign(reinterpret_cast<const char*>(file_.data() + pos_), end - pos_);
+  pos_ = end;
+  if (pos_ < file_.size() && file_[pos_] == '\r') {
+    ++pos_;
+    if (pos_ < file_.size() && file_[pos_] == '\n') ++pos_;
+  } else if (pos_ < file_.size()) {
+    ++pos_;  // '\n'
+  }
+  return true;
+}
+
+bool TTextPager::nextLine(TConverterEngine& e, size_t maxChars, std::string& line, bool& morePages) {
+  if (!haveTaken_) {
+    bool followsFormFeed = breakPending_;
+    std::string text;
+    if (!held_.empty()) {
+      text.swap(held_);
+    } else if (!readFileLine(text)) {
+      // End of the file with nothing held.
+      morePages = false;
+      if (!drawnOnPage_) {
+        drawnOnPage_ = true;
+        line.clear();
+        return true;
+      }
+      return false;
+    }
+    breakPending_ = false;
+    const size_t ff = text.find('\f');
+    if (ff != std::string::npos) {
+      held_ = text.substr(ff + 1);  // an empty remainder is dropped
+      breakPending_ = true;
+      text.resize(ff);
+    }
+    taken_ = expandTabs(text, e.tabSize);
+    if (taken_.size() > maxChars) taken_.resize(maxChars);
+    haveTaken_ = true;
+    e.bytesRead = int64_t(pos_);
+    ++counter_;
+    if (followsFormFeed || (e.linesPerPage != 0 && counter_ > e.linesPerPage)) {
+      counter_ = 1;
+      drawnOnPage_ = false;
+      morePages = true;
+      return false;
+    }
+  }
+  haveTaken_ = false;
+  drawnOnPage_ = true;
+  line = taken_;
+  return true;
+}
+
+}  // namespace qvx
