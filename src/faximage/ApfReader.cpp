@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/ErrorTexts.h"
+#include "faximage/OpenError.h"
 #include "faximage/FaxErrors.h"
 
 namespace qvx {
@@ -35,7 +36,7 @@ int TApfReader::open(const std::string& fileName) {
   close();
   if (fileName.empty()) return ecFileNotFound;
   fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return ioErrorFromErrno(errno);
+  if (fd_ < 0) return openErrorCode(fileName, errno);
   uint8_t bytes[kApfHeaderSize];
   size_t got = 0;
   if (int rc = readAt(0, bytes, sizeof bytes, got)) return rc;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/ErrorTexts.h"
+#include "faximage/OpenError.h"
 
 namespace qvx {
 namespace {
@@ -34,7 +35,7 @@ int TBufferedWriter::create(const std::string& fileName) {
   if (fileName.empty()) return ecFileNotFound;
   if (isOpen()) abort();
   fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) return ioErrorFromErrno(errno);
+  if (fd_ < 0) return openErrorCode(fileName, errno);
   name_ = fileName;
   used_ = 0;
   filePos_ = 0;

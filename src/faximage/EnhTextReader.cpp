@@ -1,5 +1,5 @@
-// Plain text drawn with a Qt font into a monochrome image, one pixel row of
-// the image per raster line. The only part of the library that uses QtGui.
+// Plain text drawn with a Qt font, one pixel row of the drawing per raster
+// line. The only part of the library that uses QtGui.
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -17,7 +17,9 @@ namespace {
 
 class EnhTextReader : public TInputReader {
  public:
-  EnhTextReader(const QFont& font, int width, int height) : font_(font), image_(width, height, QImage::Format_Mono) {}
+  EnhTextReader(const QFont& font, int width, int height)
+      : font_(font), image_(width, height, QImage::Format_Grayscale8), rowBytes_((width + 7) / 8),
+        bits_(size_t(rowBytes_) * size_t(height)) {}
 
   int open(TConverterEngine& e, const std::string& fileName) override {
     row_ = 0;
@@ -27,17 +29,18 @@ class EnhTextReader : public TInputReader {
   int readLine(TConverterEngine& e, int& length, bool& endOfPage, bool& morePages) override {
     if (row_ == 0) {
       std::string line;
-      if (!pager_.nextLine(e, kMaxTextLine, line, morePages)) {
-        endOfPage = true;
-        return 0;
+      switch (pager_.nextLine(e, kMaxTextLine, line, morePages)) {
+        case TTextPager::tnPageEnd: endOfPage = true; return 0;
+        case TTextPager::tnBlankRow: length = 0; return 0;
+        case TTextPager::tnLine: break;
       }
       draw(line);
       row_ = 1;
     }
-    const uchar* bits = image_.constScanLine(row_ - 1);
+    const uint8_t* bits = bits_.data() + size_t(row_ - 1) * size_t(rowBytes_);
     uint8_t* out = e.raster.data();
     if (e.highRes) {
-      std::memcpy(out, bits, size_t(std::min<qsizetype>(image_.bytesPerLine(), qsizetype(kRasterBufferSize))));
+      std::memcpy(out, bits, size_t(std::min<int>(rowBytes_, int(kRasterBufferSize))));
     } else {
       // Standard resolution: the first half of the row, each pixel twice.
       const int half = image_.width() / 2;
@@ -55,7 +58,7 @@ class EnhTextReader : public TInputReader {
   void close(TConverterEngine&) override { pager_.close(); }
 
  private:
-  // Paint white, draw the text at the top left, and keep 1 = black.
+  // Paint white, draw the text at the top left, and keep its bits, 1 = black.
   void draw(const std::string& line) {
     image_.fill(Qt::white);
     {
@@ -65,18 +68,19 @@ class EnhTextReader : public TInputReader {
       painter.drawText(QRect(0, 0, image_.width(), image_.height()), Qt::AlignLeft | Qt::AlignTop,
                        QString::fromLatin1(line.data(), qsizetype(line.size())));
     }
-    image_.invertPixels();
-    // Format_Mono keeps a colour table; make sure bit 1 now means black.
-    if (qGray(image_.color(1)) > qGray(image_.color(0))) {
-      for (int y = 0; y < image_.height(); ++y) {
-        uchar* row = image_.scanLine(y);
-        for (qsizetype i = 0; i < image_.bytesPerLine(); ++i) row[i] = uchar(~row[i]);
-      }
+    std::fill(bits_.begin(), bits_.end(), 0);
+    for (int y = 0; y < image_.height(); ++y) {
+      const uchar* gray = image_.constScanLine(y);
+      uint8_t* row = bits_.data() + size_t(y) * size_t(rowBytes_);
+      for (int x = 0; x < image_.width(); ++x)
+        if (gray[x] < 128) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
     }
   }
 
   QFont font_;
   QImage image_;
+  int rowBytes_;
+  std::vector<uint8_t> bits_;
   TTextPager pager_;
   int row_ = 0;
 };
@@ -91,16 +95,13 @@ std::unique_ptr<TConverterEngine> createEnhTextEngine(const TEnhFont& font, bool
     return nullptr;
   }
   QFont drawn(QString::fromStdString(font.family));
-  drawn.setPointSizeF(font.pointSize > 0 ? font.pointSize : 10);
+  drawn.setPointSizeF((font.pointSize > 0 ? font.pointSize : 10) * (highRes ? 2 : 1));
   drawn.setBold(font.bold);
   drawn.setItalic(font.italic);
-  if (highRes) {
-    if (drawn.pointSizeF() > 0) drawn.setPointSizeF(drawn.pointSizeF() * 2);
-    else drawn.setPixelSize(drawn.pixelSize() * 2);
-  }
   const int width = std::max(8, pageWidth - int(std::min<uint32_t>(leftMargin, uint32_t(pageWidth))));
   const int height = std::max(1, QFontMetrics(drawn).boundingRect(QStringLiteral("Wy")).height());
-  if (int64_t((width + 31) / 32 * 4) * height > 65536) {
+  // The monochrome bitmap of a text line must stay within 64 KB.
+  if (int64_t((width + 15) / 16 * 2) * height > 65536) {
     rc = ecEnhFontTooBig;
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/ErrorTexts.h"
+#include "faximage/OpenError.h"
 #include "faximage/InputReaders.h"
 
 namespace qvx {
@@ -12,7 +13,7 @@ int loadInputFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
   bytes.clear();
   if (fileName.empty()) return ecFileNotFound;
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ioErrorFromErrno(errno);
+  if (fd < 0) return openErrorCode(fileName, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int rc = S_ISDIR(st.st_mode) ? ecFileAccessDenied : ioErrorFromErrno(errno);

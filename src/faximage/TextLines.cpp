@@ -47,7 +47,7 @@ bool TTextPager::readFileLine(std::string& line) {
   return true;
 }
 
-bool TTextPager::nextLine(TConverterEngine& e, size_t maxChars, std::string& line, bool& morePages) {
+TTextPager::TNext TTextPager::nextLine(TConverterEngine& e, size_t maxChars, std::string& line, bool& morePages) {
   if (!haveTaken_) {
     bool followsFormFeed = breakPending_;
     std::string text;
@@ -58,10 +58,9 @@ bool TTextPager::nextLine(TConverterEngine& e, size_t maxChars, std::string& lin
       morePages = false;
       if (!drawnOnPage_) {
         drawnOnPage_ = true;
-        line.clear();
-        return true;
+        return tnBlankRow;
       }
-      return false;
+      return tnPageEnd;
     }
     breakPending_ = false;
     const size_t ff = text.find('\f');
@@ -79,13 +78,13 @@ bool TTextPager::nextLine(TConverterEngine& e, size_t maxChars, std::string& lin
       counter_ = 1;
       drawnOnPage_ = false;
       morePages = true;
-      return false;
+      return tnPageEnd;
     }
   }
   haveTaken_ = false;
   drawnOnPage_ = true;
   line = taken_;
-  return true;
+  return tnLine;
 }
 
 }  // namespace qvx

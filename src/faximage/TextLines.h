@@ -15,10 +15,12 @@ constexpr size_t kMaxTextLine = 255;  // characters of an expanded line
 class TTextPager {
  public:
   int open(TConverterEngine& engine, const std::string& fileName);
-  // The next text line to draw. Returns false when the page ends before it
-  // (morePages tells whether another page follows); at the end of the file
-  // a page on which nothing was drawn yet gets one empty line first.
-  bool nextLine(TConverterEngine& engine, size_t maxChars, std::string& line, bool& morePages);
+  enum TNext { tnLine, tnPageEnd, tnBlankRow };
+  // The next text line to draw, or tnPageEnd when the page ends before it
+  // (morePages tells whether another page follows). At the end of the file
+  // a page on which nothing was drawn yet gets one blank pixel row first
+  // (tnBlankRow).
+  TNext nextLine(TConverterEngine& engine, size_t maxChars, std::string& line, bool& morePages);
   void close() { file_.clear(); }
 
  private:

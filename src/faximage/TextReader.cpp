@@ -24,9 +24,10 @@ class TextReader : public TInputReader {
     if (row_ == 0) {
       const int margin = int(std::min<uint32_t>(e.leftMargin, uint32_t(e.pageWidth)));
       const size_t maxChars = size_t(std::max(0, e.pageWidth / font_.glyphWidth - margin / font_.glyphWidth));
-      if (!pager_.nextLine(e, maxChars, line_, morePages)) {
-        endOfPage = true;
-        return 0;
+      switch (pager_.nextLine(e, maxChars, line_, morePages)) {
+        case TTextPager::tnPageEnd: endOfPage = true; return 0;
+        case TTextPager::tnBlankRow: length = 0; return 0;
+        case TTextPager::tnLine: break;
       }
       row_ = 1;
     }

@@ -47,7 +47,7 @@ int TUnpackerEngine::readPageHeader(const std::string& fileName, int page, TApfP
   return qvx::readPageHeader(fileName, page, header);
 }
 
-void TUnpackerEngine::emit(const uint8_t* line, int len, bool invert, bool highRes, int page) {
+void TUnpackerEngine::emitLine(const uint8_t* line, int len, bool invert, bool highRes, int page) {
   uint8_t buffer[kDecodeLineBytes];
   len = std::clamp(len, 0, kDecodeLineBytes);
   std::copy(line, line + len, buffer);
@@ -87,7 +87,7 @@ int TUnpackerEngine::decodePage(const std::string& fileName, int page, bool inve
   uint32_t pending = 0;
 
   auto blanks = [&](uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) emit(kBlank, 0, invert, highRes, page);
+    for (uint32_t i = 0; i < count; ++i) emitLine(kBlank, 0, invert, highRes, page);
   };
   auto sink = [&](const uint8_t* line, int bytes) {
     if (compress) {
@@ -98,7 +98,7 @@ int TUnpackerEngine::decodePage(const std::string& fileName, int page, bool inve
       blanks(pending >= wsFrom_ ? wsTo_ : pending);
       pending = 0;
     }
-    emit(line, bytes, invert, highRes, page);
+    emitLine(line, bytes, invert, highRes, page);
   };
 
   if (outputLine_) outputLine_(true, false, nullptr, 0, page);

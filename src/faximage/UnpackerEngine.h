@@ -54,7 +54,7 @@ class TUnpackerEngine {
 
  private:
   int buildImage(const std::string& fileName, int page, bool invert, TMonoBitmap& image);
-  void emit(const uint8_t* line, int len, bool invert, bool highRes, int page);
+  void emitLine(const uint8_t* line, int len, bool invert, bool highRes, int page);
 
   TUnpackStatusFn status_;
   TUnpackLineFn outputLine_;
