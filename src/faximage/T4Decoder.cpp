@@ -1,5 +1,7 @@
 #include "faximage/T4Decoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "faximage/ApfFormat.h"
@@ -34,7 +36,14 @@ void setBits(uint8_t* line, int from, int count) {
 
 }  // namespace
 
-TT4Decoder::TT4Decoder() : tables_(decodeTables()) { startPage(); }
+TT4Decoder::TT4Decoder() : tables_(decodeTables()) {
+  for (int colour = 0; colour < 2; ++colour) {
+    int node = 0;
+    for (int i = 0; i < 11 && node >= 0; ++i) node = tables_.tree[colour].nodes[node].child[0];
+    zeroLoopNode_[colour] = std::max(node, 0);
+  }
+  startPage();
+}
 
 void TT4Decoder::startPage() {
   std::memset(line_, 0, sizeof line_);
@@ -82,13 +91,70 @@ void TT4Decoder::deadEnd() {
 
 size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const LineSink& sink) {
   const size_t endBits = to * 8, totalBits = size * 8;
-  while (bitPos_ < endBits) {
-    if ((bitPos_ & 7) == 0 && eolCount_ >= 3) break;
+  const size_t fastBytes = size >= 8 ? size - 8 : 0;  // a whole 64-bit load fits before this byte
+  size_t pos = bitPos_;
+  while (pos < endBits) {
+    if ((pos & 7) == 0 && eolCount_ >= 3) break;
     if (node_ == 0 && !skipOnes_ && eolCount_ < 3) {
-      // Whole code at once from the lookup table.
-      const TDecodeStep& s = tables_.step[colour_][peek13(data, size, bitPos_)];
-      if (bitPos_ + s.bits <= totalBits) {
-        bitPos_ += s.bits;
+      // Whole codes at once from the lookup table while a 64-bit load fits.
+      // The hot state lives in locals here and goes back to the members
+      // before anything else sees it.
+      int colour = colour_, linePos = linePos_, eolCount = eolCount_;
+      bool before = beforeFirstEol_;
+      const TDecodeStep* steps = tables_.step[colour];
+      while ((pos >> 3) <= fastBytes && pos < endBits) {
+        uint64_t window;
+        std::memcpy(&window, data + (pos >> 3), 8);
+        window >>= (pos & 7);  // at least 57 valid bits
+        if ((window & 0x7FF) == 0) {
+          // Eleven or more zero bits: fill, then EOL at the next 1 bit.
+          const int zeros = window ? std::countr_zero(window) : 64;
+          if (zeros >= 57) {  // the 1 is not in sight: let the tree go on
+            pos += 11;
+            node_ = zeroLoopNode_[colour];
+            break;
+          }
+          pos += size_t(zeros) + 1;
+          colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
+          eolCode(sink);
+          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
+          steps = tables_.step[colour];
+          if (eolCount >= 3) break;  // the rest of this byte goes bit by bit
+          continue;
+        }
+        const TDecodeStep& s = steps[window & 0x1FFF];
+        pos += s.bits;
+        if (s.kind == tnRun) {
+          eolCount = 0;
+          if (before) continue;
+          if (s.run / 8 + (linePos >> 3) < kDecodeLineBytes) {
+            if (colour) setBits(line_, linePos, s.run);
+            linePos += s.run;
+          }
+          if (s.run < 64) {
+            colour ^= 1;
+            steps = tables_.step[colour];
+          }
+          continue;
+        }
+        colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
+        if (s.kind == tnEol) {
+          eolCode(sink);
+          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
+          steps = tables_.step[colour];
+          if (eolCount >= 3) break;
+          continue;
+        }
+        if (s.kind == tnDeadEnd) deadEnd();
+        else node_ = s.node;
+        break;
+      }
+      colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
+      if (pos >= endBits || node_ != 0 || skipOnes_ || eolCount_ >= 3 || (pos >> 3) <= fastBytes) continue;
+      // Near the end of the data: one code through the bounded look.
+      const TDecodeStep& s = tables_.step[colour_][peek13(data, size, pos)];
+      if (pos + s.bits <= totalBits) {
+        pos += s.bits;
         switch (s.kind) {
           case tnRun: runCode(s.run, sink); break;
           case tnEol: eolCode(sink); break;
@@ -99,8 +165,8 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
       }
     }
     // One bit through the tree.
-    const int bit = (data[bitPos_ >> 3] >> (bitPos_ & 7)) & 1;
-    ++bitPos_;
+    const int bit = (data[pos >> 3] >> (pos & 7)) & 1;
+    ++pos;
     if (bit && skipOnes_) continue;
     if (!bit) skipOnes_ = false;
     const TDecodeTree& tree = tables_.tree[colour_];
@@ -118,7 +184,8 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
       case tnDeadEnd: node_ = 0; deadEnd(); break;
     }
   }
-  return (bitPos_ + 7) / 8;
+  bitPos_ = pos;
+  return (pos + 7) / 8;
 }
 
 }  // namespace qvx

@@ -46,6 +46,7 @@ class TT4Decoder {
   int lines_ = 0;
   int badCodes_ = 0;
   size_t bitPos_ = 0;
+  int zeroLoopNode_[2] = {0, 0};  // the node eleven 0 bits lead to
 };
 
 }  // namespace qvx
