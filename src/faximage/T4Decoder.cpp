@@ -91,7 +91,7 @@ void TT4Decoder::deadEnd() {
 
 size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const LineSink& sink) {
   const size_t endBits = to * 8, totalBits = size * 8;
-  const size_t fastBytes = size >= 8 ? size - 8 : 0;  // a whole 64-bit load fits before this byte
+  const size_t fastLimit = size >= 8 ? size - 7 : 0;  // a 64-bit load at a byte below this fits
   size_t pos = bitPos_;
   while (pos < endBits) {
     if ((pos & 7) == 0 && eolCount_ >= 3) break;
@@ -102,7 +102,7 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
       int colour = colour_, linePos = linePos_, eolCount = eolCount_;
       bool before = beforeFirstEol_;
       const TDecodeStep* steps = tables_.step[colour];
-      while ((pos >> 3) <= fastBytes && pos < endBits) {
+      while ((pos >> 3) < fastLimit && pos < endBits) {
         uint64_t window;
         std::memcpy(&window, data + (pos >> 3), 8);
         window >>= (pos & 7);  // at least 57 valid bits
@@ -150,7 +150,7 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
         break;
       }
       colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
-      if (pos >= endBits || node_ != 0 || skipOnes_ || eolCount_ >= 3 || (pos >> 3) <= fastBytes) continue;
+      if (pos >= endBits || node_ != 0 || skipOnes_ || eolCount_ >= 3 || (pos >> 3) < fastLimit) continue;
       // Near the end of the data: one code through the bounded look.
       const TDecodeStep& s = tables_.step[colour_][peek13(data, size, pos)];
       if (pos + s.bits <= totalBits) {

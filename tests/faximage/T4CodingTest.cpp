@@ -171,6 +171,8 @@ TEST(T4Decoder, EolFramingRules) {
   // Fill: any run of eleven or more zero bits before a 1 is one EOL.
   EXPECT_EQ(decodeStream(packBits(std::string(37, '0') + "1" + line + std::string(11, '0') + "1" + eol() + eol())),
             std::vector<Line>{expected});
+  // A page shorter than eight bytes (the decoder must not read past it).
+  EXPECT_TRUE(decodeStream(packBits(eol() + eol() + eol())).empty());
   // Three EOLs in a row end the page even if image data follows.
   EXPECT_EQ(decodeStream(packBits(eol() + line + eol() + eol() + eol() + line + eol())), std::vector<Line>{expected});
   // A bad code is counted and the line it spoils dropped; decoding recovers at the next EOL.
