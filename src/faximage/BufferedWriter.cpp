@@ -34,6 +34,7 @@ TBufferedWriter::~TBufferedWriter() {
 int TBufferedWriter::create(const std::string& fileName) {
   if (fileName.empty()) return ecFileNotFound;
   if (isOpen()) abort();
+  name_.clear();  // a failed open must never delete an earlier output
   fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) return openErrorCode(fileName, errno);
   name_ = fileName;
@@ -100,6 +101,7 @@ int TBufferedWriter::close() {
   if (::close(fd_) != 0 && rc == 0) rc = ioErrorFromErrno(errno);
   fd_ = -1;
   if (rc != 0) ::unlink(name_.c_str());
+  name_.clear();  // finished: nothing left to delete
   return rc;
 }
 
@@ -108,6 +110,7 @@ void TBufferedWriter::abort() {
   fd_ = -1;
   used_ = 0;
   if (!name_.empty()) ::unlink(name_.c_str());
+  name_.clear();
 }
 
 }  // namespace qvx

@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "faximage/ApfJoin.h"
 #include "faximage/ApfReader.h"
+#include "faximage/BufferedWriter.h"
 #include "faximage/FaxErrors.h"
 #include "faximage/QvxFaxConverter.h"
 #include "faximage/QvxFaxUnpacker.h"
@@ -195,6 +196,36 @@ TEST(ApfFile, JoinCopiesEveryPageInOrder) {
   writeFile(home.path() / "BAD.APF", "not a fax");
   EXPECT_EQ(joinApfFiles((home.path() / "X.APF").string(), {a, (home.path() / "BAD.APF").string()}), ecFaxBadFormat);
   EXPECT_FALSE(std::filesystem::exists(home.path() / "X.APF"));
+}
+
+}  // namespace
+}  // namespace qvx::test
+
+namespace qvx::test {
+namespace {
+
+TEST(ApfFile, AFailedWriterDeletesOnlyItsOwnOutput) {
+  TempHome home;
+  const std::string done = (home.path() / "DONE.APF").string();
+  TBufferedWriter out;
+  ASSERT_EQ(out.create(done), 0);
+  ASSERT_EQ(out.write("12345", 5), 0);
+  ASSERT_EQ(out.close(), 0);
+  EXPECT_EQ(out.create((home.path() / "nodir" / "X.APF").string()), -3);
+  out.abort();
+  EXPECT_EQ(readFile(done), "12345");
+  // A write larger than the buffer goes through whole: 10000 bytes.
+  std::string big(10000, 'x');
+  ASSERT_EQ(out.create(done), 0);
+  ASSERT_EQ(out.write("ab", 2), 0);
+  ASSERT_EQ(out.write(big.data(), big.size()), 0);
+  ASSERT_EQ(out.seek(1), 0);
+  ASSERT_EQ(out.write("B", 1), 0);
+  ASSERT_EQ(out.close(), 0);
+  EXPECT_EQ(readFile(done), "aB" + big);
+  ASSERT_EQ(out.create(done), 0);
+  out.abort();
+  EXPECT_FALSE(std::filesystem::exists(done));
 }
 
 }  // namespace
