@@ -146,18 +146,21 @@ int TUnpackerEngine::decodePageToImage(const std::string& fileName, int page, bo
 int TUnpackerEngine::writePagePcx(const std::string& inName, const std::string& outName, int page) {
   TMonoBitmap image;
   if (int rc = buildImage(inName, page, false, image)) return rc;
+  if (image.height == 0) return ecCantMakeBitmap;  // a page without lines makes no image
   return writePcxFile(imageFileName(inName, outName, "PCX"), image);
 }
 
 int TUnpackerEngine::writePageDcx(const std::string& inName, const std::string& outName, int page) {
   TMonoBitmap image;
   if (int rc = buildImage(inName, page, false, image)) return rc;
+  if (image.height == 0) return ecCantMakeBitmap;  // a page without lines makes no image
   return writeDcxFile(imageFileName(inName, outName, "DCX"), image);
 }
 
 int TUnpackerEngine::writePageBmp(const std::string& inName, const std::string& outName, int page) {
   TMonoBitmap image;
   if (int rc = buildImage(inName, page, false, image)) return rc;
+  if (image.height == 0) return ecCantMakeBitmap;  // a page without lines makes no image
   return writeBmpFile(imageFileName(inName, outName, "BMP"), image);
 }
 

@@ -95,6 +95,70 @@ TEST(Converter, ColourBmpIsDithered) {
   }
 }
 
+// A BMP of `bpp` bits per pixel whose pixel (x, y) is gray level 17 * ((x + 3y) % 16).
+std::string grayBmp(int bpp, int width, int height, bool topDown = false) {
+  const int stride = (width * bpp + 31) / 32 * 4;
+  const int colours = bpp <= 8 ? 1 << bpp : 0;
+  const size_t offset = 54 + size_t(colours) * 4;
+  std::string f(offset + size_t(stride) * size_t(height), '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) f[at + size_t(k)] = char((v >> (8 * k)) & 0xFF);
+  };
+  f[0] = 'B', f[1] = 'M';
+  put(2, uint32_t(f.size()), 4);
+  put(10, uint32_t(offset), 4);
+  put(14, 40, 4);
+  put(18, uint32_t(width), 4);
+  put(22, uint32_t(topDown ? -height : height), 4);
+  put(26, 1, 2);
+  put(28, uint32_t(bpp), 2);
+  for (int i = 0; i < colours; ++i) {
+    const uint32_t g = bpp == 8 ? uint32_t(i) : uint32_t(17 * i);
+    put(54 + size_t(i) * 4, g | (g << 8) | (g << 16), 4);
+  }
+  for (int y = 0; y < height; ++y) {
+    const size_t row = offset + size_t(topDown ? y : height - 1 - y) * size_t(stride);
+    for (int x = 0; x < width; ++x) {
+      const int level = (x + 3 * y) % 16, g = 17 * level;
+      switch (bpp) {
+        case 4: f[row + size_t(x / 2)] = char(uint8_t(f[row + size_t(x / 2)]) | (x % 2 ? level : level << 4)); break;
+        case 8: f[row + size_t(x)] = char(g); break;
+        case 24: f[row + size_t(3 * x)] = f[row + size_t(3 * x) + 1] = f[row + size_t(3 * x) + 2] = char(g); break;
+        case 32: put(row + size_t(4 * x), uint32_t(g | (g << 8) | (g << 16)), 4); break;
+      }
+    }
+  }
+  return f;
+}
+
+TEST(Converter, BmpDepthsAndRowOrderGiveTheSameFax) {
+  TempHome home;
+  writeFile(home.path() / "D24.BMP", grayBmp(24, 70, 33));
+  const auto expected = decodeLines(convert(idBmp, home.path() / "D24.BMP", frHigh, 0, 0), 1);
+  ASSERT_EQ(expected.size(), 33u);
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < 70; ++x)
+      ASSERT_EQ(pixel(expected[size_t(y)], x), 3 * 17 * ((x + 3 * y) % 16) < 10 * ditherThreshold(x % 32, y % 32));
+  struct Case {
+    int bpp;
+    bool topDown;
+  } cases[] = {{4, false}, {8, false}, {32, false}, {24, true}};
+  for (const Case& c : cases) {
+    writeFile(home.path() / "D.BMP", grayBmp(c.bpp, 70, 33, c.topDown));
+    EXPECT_EQ(decodeLines(convert(idBmp, home.path() / "D.BMP", frHigh, 0, 0), 1), expected) << c.bpp;
+  }
+  // A monochrome bitmap whose colour 0 is white keeps its black pixels black.
+  const auto rows = imageRows(64, 5, 21);
+  std::string bmp = bmp1(rows, 64);
+  for (size_t i = 62; i < bmp.size(); ++i) bmp[i] = char(~bmp[i]);
+  for (size_t i = 54; i < 62; ++i) bmp[i] = char(i < 58 ? 0xFF : 0);  // colour 0 white, colour 1 black
+  bmp[57] = bmp[61] = 0;
+  writeFile(home.path() / "M.BMP", bmp);
+  const auto mono = decodeLines(convert(idBmp, home.path() / "M.BMP", frHigh, 0, 0), 1);
+  ASSERT_EQ(mono.size(), 5u);
+  EXPECT_EQ(mono[2], placed(rows[2], 64, 0));
+}
+
 TEST(Converter, TiffByteOrdersPhotometricAndPackBitsGiveTheSameFax) {
   TempHome home;
   const auto rows = imageRows(1000, 25, 3);

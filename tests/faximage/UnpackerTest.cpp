@@ -245,6 +245,17 @@ TEST(Unpacker, BmpOf32768LinesIsRefusedAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(home.path() / "TALL.BMP"));
 }
 
+TEST(Unpacker, APageWithoutLinesGivesNoImage) {
+  TempHome home;
+  TQvxFaxUnpacker u;
+  u.SetInFileName(writePage(home.path() / "NONE.APF", {}));
+  auto image = u.PageToBitmap(1);
+  EXPECT_EQ(image->width, 0);
+  EXPECT_EQ(image->height, 0);
+  EXPECT_THROW(u.PageToBmpFile(1), ECantMakeBitmap);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "NONE.BMP"));
+}
+
 TEST(Unpacker, ImageFileNames) {
   EXPECT_EQ(imageFileName("/d/FAX.APF", "", "BMP"), "/d/FAX.BMP");
   EXPECT_EQ(imageFileName("/d/FAX.APF", "/e/page", "PCX"), "/e/page.PCX");
