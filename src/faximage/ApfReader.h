@@ -18,6 +18,12 @@ struct TApfPageData {
   std::vector<uint8_t> bytes;
   std::vector<size_t> streamEnds;
   std::vector<uint32_t> chunkEnds;
+
+  // Chunk i: one line record of a page with length words (the last holds
+  // the page end), or one 4096-byte block of a page without.
+  size_t chunkCount() const { return streamEnds.size(); }
+  const uint8_t* chunk(size_t i) const { return bytes.data() + (i ? streamEnds[i - 1] : 0); }
+  size_t chunkSize(size_t i) const { return streamEnds[i] - (i ? streamEnds[i - 1] : 0); }
 };
 
 class TApfReader {

@@ -74,8 +74,7 @@ class Conversion {
     }
     if (rc == 0) rc = pages();
     if (opened) {
-      const int end = report(csEnd);
-      if (rc == 0) rc = end;
+      report(csEnd);  // the work is done: an abort asked for now changes nothing
       e_.reader->close(e_);
     }
     if (rc == 0) rc = e_.output.finish(e_.stationId);

@@ -79,6 +79,15 @@ TEST(ApfFile, ConverterWritesHeadersRecordsAndThePageEnd) {
   }
   EXPECT_EQ(records, 6);
   EXPECT_EQ(decodeLines(name, 1), lines);
+  // The reader gives the same records back one by one.
+  TApfReader reader;
+  ASSERT_EQ(reader.open(name), 0);
+  TApfPageData data;
+  ASSERT_EQ(reader.readPageData(1, data), 0);
+  ASSERT_EQ(data.chunkCount(), 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.chunk(5)), data.chunkSize(5)),
+            std::string("\x00\x80\x00\x08\x80\x00\x08\x80\x00\x08\x80\x00", 12));
+  EXPECT_EQ(data.chunkEnds.back(), le32(f, 64));
 
   convertLines(name, lines, "+49 30 1234567", frHigh);
   const std::string g = readFile(name);
