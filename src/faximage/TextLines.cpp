@@ -20,8 +20,43 @@ std::string expandTabs(const std::string& text, uint32_t tabSize) {
   return out;
 }
 
+namespace {
+
+// A file that is valid UTF-8 and not plain ASCII is taken as UTF-8 and
+// brought to Latin-1, the fonts' character set ('?' for what it lacks).
+// Anything else is already Latin-1 (or ASCII) and stays as it is.
+void utf8ToLatin1(std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  out.reserve(bytes.size());
+  bool multiByte = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + size_t(extra) >= bytes.size()) return;  // not UTF-8
+    uint32_t code = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const uint8_t c = bytes[i + size_t(k)];
+      if ((c & 0xC0) != 0x80) return;  // not UTF-8
+      code = (code << 6) | (c & 0x3F);
+    }
+    if (code < 0x80 || (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000)) return;  // overlong
+    out.push_back(code <= 0xFF ? uint8_t(code) : uint8_t('?'));
+    multiByte = true;
+    i += size_t(extra) + 1;
+  }
+  if (multiByte) bytes.swap(out);
+}
+
+}  // namespace
+
 int TTextPager::open(TConverterEngine& e, const std::string& fileName) {
   if (int rc = loadInputFile(fileName, file_)) return rc;
+  utf8ToLatin1(file_);
   pos_ = 0;
   haveTaken_ = breakPending_ = drawnOnPage_ = false;
   held_.clear();

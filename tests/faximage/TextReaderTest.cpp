@@ -121,6 +121,9 @@ TEST(TextReader, LineEndsTabsAndCuts) {
   for (int i = 0; i < 100; ++i) hundred.push_back(char('A' + i % 26));
   EXPECT_EQ(textRows(home.path(), hundred), textRows(home.path(), hundred.substr(0, 84)));
   EXPECT_NE(textRows(home.path(), hundred.substr(0, 83)), textRows(home.path(), hundred.substr(0, 84)));
+  // UTF-8 text is drawn with the Latin-1 glyphs; Latin-1 text stays as it is.
+  EXPECT_EQ(textRows(home.path(), "Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC"), textRows(home.path(), "Gr\xFC\xDF?"));
+  EXPECT_NE(textRows(home.path(), "Gr\xFC\xDF"), textRows(home.path(), "Gr??"));
   // High resolution draws each glyph row twice.
   Converted fine = convertText(home.path(), "Hello", 60, frHigh);
   ASSERT_EQ(fine.lines[0].size(), 32u);
