@@ -3,21 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 namespace qvx {
 namespace {
 
 const uint8_t kSignature[6] = {'A', 'P', 'F', '1', '0', 0x1A};
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return get16(p) | (uint32_t(get16(p + 2)) << 16); }
 
 }  // namespace
 
@@ -26,34 +17,34 @@ bool hasApfSignature(const uint8_t* bytes) { return std::memcmp(bytes, kSignatur
 std::array<uint8_t, kApfHeaderSize> encodeFileHeader(const TApfFileHeader& h) {
   std::array<uint8_t, kApfHeaderSize> b{};
   std::memcpy(b.data(), kSignature, 6);
-  put32(&b[6], h.dateTime);
+  putLe32(&b[6], h.dateTime);
   size_t n = std::min<size_t>(h.senderId.size(), kSenderIdLength);
   b[10] = uint8_t(n);
   std::memset(&b[11], ' ', kSenderIdLength);
   std::memcpy(&b[11], h.senderId.data(), n);
-  put16(&b[32], h.pageCount);
-  put32(&b[34], h.firstPageOffset);
+  putLe16(&b[32], h.pageCount);
+  putLe32(&b[34], h.firstPageOffset);
   return b;
 }
 
 TApfFileHeader decodeFileHeader(const uint8_t* b) {
   TApfFileHeader h;
-  h.dateTime = get32(b + 6);
+  h.dateTime = getLe32(b + 6);
   size_t n = std::min<size_t>(b[10], kSenderIdLength);
   h.senderId.assign(reinterpret_cast<const char*>(b + 11), n);
-  h.pageCount = get16(b + 32);
-  h.firstPageOffset = get32(b + 34);
+  h.pageCount = getLe16(b + 32);
+  h.firstPageOffset = getLe32(b + 34);
   return h;
 }
 
 std::array<uint8_t, kApfPageHeaderSize> encodePageHeader(const TApfPageHeader& h) {
   std::array<uint8_t, kApfPageHeaderSize> b{};
-  put32(&b[0], h.imageLength);
-  put16(&b[4], h.flags);
+  putLe32(&b[0], h.imageLength);
+  putLe16(&b[4], h.flags);
   return b;
 }
 
-TApfPageHeader decodePageHeader(const uint8_t* b) { return {get32(b), get16(b + 4)}; }
+TApfPageHeader decodePageHeader(const uint8_t* b) { return {getLe32(b), getLe16(b + 4)}; }
 
 uint32_t dosDateTime(std::time_t when) {
   std::tm t{};

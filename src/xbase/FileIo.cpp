@@ -96,21 +96,4 @@ void File::lockExclusive() {
   }
 }
 
-uint16_t getLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t getLe32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint32_t getBe32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[0]) << 24;
-}
-uint16_t getBe16(const unsigned char* p) { return static_cast<uint16_t>(p[1] | p[0] << 8); }
-void putLe16(unsigned char* p, uint16_t v) { p[0] = v & 0xff, p[1] = v >> 8; }
-void putLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void putBe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[3 - i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void putBe16(unsigned char* p, uint16_t v) { p[0] = v >> 8, p[1] = v & 0xff; }
-
 }  // namespace qvx::xbase

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/ByteOrder.h"
+
 namespace qvx::xbase {
 
 class File {
@@ -42,13 +44,5 @@ class File {
 
 std::string fileName(const std::filesystem::path& path);  // for messages
 
-uint16_t getLe16(const unsigned char* p);
-uint32_t getLe32(const unsigned char* p);
-uint32_t getBe32(const unsigned char* p);
-uint16_t getBe16(const unsigned char* p);
-void putLe16(unsigned char* p, uint16_t v);
-void putLe32(unsigned char* p, uint32_t v);
-void putBe32(unsigned char* p, uint32_t v);
-void putBe16(unsigned char* p, uint16_t v);
 
 }  // namespace qvx::xbase
