@@ -1,6 +1,7 @@
 #include "faxmodem/FaxTerminal.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -34,6 +35,13 @@ void FaxTerminal::startSession(bool calling) {
   impl_->calling = calling;
   fax_set_transmit_on_idle(impl_->fax, 1);
   t30_state_t* t30 = fax_get_t30_state(impl_->fax);
+  if (std::getenv("QVX_FAXMODEM_LOG") != nullptr) {
+    const int level = SPAN_LOG_SHOW_SEVERITY | SPAN_LOG_SHOW_PROTOCOL | SPAN_LOG_SHOW_TAG | SPAN_LOG_FLOW;
+    span_log_set_level(t30_get_logging_state(t30), level);
+    span_log_set_tag(t30_get_logging_state(t30), "T.30");
+    span_log_set_level(fax_get_logging_state(impl_->fax), level);
+    span_log_set_tag(fax_get_logging_state(impl_->fax), "FAX");
+  }
   t30_set_tx_ident(t30, options_.ident.c_str());
   int modems = T30_SUPPORT_V27TER;
   if (options_.v29) modems |= T30_SUPPORT_V29;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -45,6 +46,11 @@ PtyModem::PtyModem(const std::string& linkPath) : impl_(std::make_unique<Impl>()
                         nullptr, nullptr);
   if (impl_->t31 == nullptr) throw std::runtime_error("cannot start the T.31 modem");
   t31_set_transmit_on_idle(impl_->t31, 1);
+  if (std::getenv("QVX_FAXMODEM_LOG") != nullptr) {
+    logging_state_t* log = t31_get_logging_state(impl_->t31);
+    span_log_set_level(log, SPAN_LOG_SHOW_SEVERITY | SPAN_LOG_SHOW_PROTOCOL | SPAN_LOG_SHOW_TAG | SPAN_LOG_FLOW);
+    span_log_set_tag(log, "T.31");
+  }
 }
 
 PtyModem::~PtyModem() {
