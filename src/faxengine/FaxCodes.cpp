@@ -36,7 +36,7 @@ std::string ProgressText(int code) {
 
 std::string faxErrorText(int code) {
   static const std::map<int, const char*> texts = {
-      {ecNoMoreTriggers, "No more trigger slots"},
+      {-5001, "No more trigger slots"},
       {ecCancelRequested, "Cancel requested"},
       {ecTimeout, "Fatal time out"},
       {ecNoFilename, "No filename specified in protocol receive"},
@@ -44,7 +44,7 @@ std::string faxErrorText(int code) {
       {ecComPortNotAssigned, "ComPort component not assigned"},
       {ecInternalWindowClass, "Internal error creating window class"},
       {ecNotCompatibleWinsock, "Component not compatible with WinSock"},
-      {ecOutputBufferTooSmall, "Output buffer too small for block"},
+      {-3006, "Output buffer too small for block"},
       {ecFaxBadFormat, "File is not an APF file"},
       {ecFaxFontNotFound, "QVXFAX.FNT not found, or resource bad"},
       {ecFaxFontTooLarge, "Font selected for enhanced text converter too large"},

@@ -49,9 +49,9 @@ enum TFaxLogCode : int {
 };
 
 // Error codes the engine and the components report. File errors are negated
-// I/O codes (common/ErrorTexts.h).
+// I/O codes (common/ErrorTexts.h); -5001 (no trigger slots) and -3006 (output
+// buffer too small) are the serial layer's codes (serial/SerialErrors.h).
 enum FaxError : int {
-  ecNoMoreTriggers = -5001,
   ecCancelRequested = -6005,
   ecTimeout = -6006,
   ecNoFilename = -6010,
@@ -59,7 +59,6 @@ enum FaxError : int {
   ecComPortNotAssigned = -1005,
   ecInternalWindowClass = -1006,
   ecNotCompatibleWinsock = -1009,
-  ecOutputBufferTooSmall = -3006,
   ecFaxBadFormat = -8001,
   ecFaxFontNotFound = -8052,
   ecFaxFontTooLarge = -8055,
