@@ -72,6 +72,7 @@ struct TFaxModemData {
   bool modemInitialised = false;
   bool baudSwitched = false;
   bool cfrReceived = false;
+  bool dataMode = false;     // page data or training is being put (ends with DLE ETX)
   bool blindDial = false;
   bool detectBusy = true;
   char ecmWanted = '0';

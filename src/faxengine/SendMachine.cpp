@@ -174,6 +174,14 @@ void closeFax(TFaxSession& s) {
 
 void abortFax(TFaxSession& s, bool cancel) {
   TFaxCommon& c = s.common;
+  if (s.modem.dataMode) {
+    // The modem is taking page data: without carrier detect (a line with no
+    // modem signals) no escape would reach it, so end the data first; the
+    // hang-up command then finds it in command mode.
+    port(s).FlushOutBuffer();
+    port(s).PutString(std::string_view("\x10\x03", 2));
+    s.modem.dataMode = false;
+  }
   CloseFaxFile(s);
   reportLog(s, lfaxTransmitFail);
   HangUpSender(s);
@@ -291,6 +299,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
     case tf1WaitPgCn:
       if (connect) {
         armReplyTrigger(s, 18);
+        m.dataMode = true;
         s.state = tfWaitXon;
       } else unexpected();
       break;
@@ -346,6 +355,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
           abortWith(s, rc);
         } else if (rc == 1) {
           port(s).PutString(std::string_view("\x10\x03", 2));
+          m.dataMode = false;
           c.progress = fpSendingPage;
           armReplyTrigger(s, m.dataTimeout);
           armBufferEmpty(s, 0);
