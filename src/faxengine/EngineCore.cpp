@@ -1,5 +1,6 @@
 #include "faxengine/EngineCore.h"
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -362,6 +363,7 @@ int StartSession(TFaxSession& s, TQvxDispatcher& dispatcher, FaxHandler handler,
     }
   }
   dispatcher.SetDataPointer(&s, 2);
+  for (char& ch : c.stationId) ch = char(std::toupper(std::uint8_t(ch)));
   if (sending) SendPreparation(s);
   else ReceivePreparation(s);
   if (c.error == 0) {

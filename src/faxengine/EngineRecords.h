@@ -4,6 +4,7 @@
 // `TFaxSession` (the state machine's own fields). A component owns one set
 // for as long as it lives; every engine function works on a TFaxSession.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -35,7 +36,7 @@ struct TFaxCommon {
   void (*handler)(unsigned, unsigned, std::int32_t) = nullptr;
   bool sending = false;
   bool coverInProgress = false;
-  bool active = false;
+  std::atomic<bool> active{false};
   int dialAttempts = 1;
   int attemptCounter = 0;
   int retryWait = 0;         // ticks
@@ -129,6 +130,7 @@ struct TFaxSession {
   int nextDocument = 3;      // 2 same file, 3 new file, 4 end of fax
   bool eomReceived = false;
   bool pageInProgress = false;  // a page header was written and not finished
+  std::atomic<bool> cancelRequested{false};  // set by CancelSession, taken by the handler
   bool returnFromHandler = false;  // a state asks the handler frame to return
   // Lets pending window messages through during synchronous waits.
   std::function<void()> pumpMessages;

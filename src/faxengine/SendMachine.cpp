@@ -181,6 +181,7 @@ void abortFax(TFaxSession& s, bool cancel) {
     port(s).FlushOutBuffer();
     port(s).PutString(std::string_view("\x10\x03", 2));
     s.modem.dataMode = false;
+    port(s).WaitForString("OK", s.modem.replyTimeout);
   }
   CloseFaxFile(s);
   reportLog(s, lfaxTransmitFail);

@@ -98,5 +98,56 @@ TEST(Session, ReceivesTwoPagesFromFaxMachine) {
   }
 }
 
+TEST(Session, QuorvexSendsToQuorvexThroughTwoModems) {
+  qtApp();
+  TempHome home;
+  const std::vector<Bitmap> pages = {makeTestPage(320, true, 8)};
+  const std::string apf = (home.path() / "OUT.APF").string();
+  ASSERT_TRUE(writeApf(apf, pages));
+  ModemPairRig rig;
+  setPortDevices({{1, rig.caller->devicePath()}, {2, rig.callee->devicePath()}});
+  TQvxComPort callerPort, calleePort;
+  callerPort.SetComNumber(1);
+  calleePort.SetComNumber(2);
+  EventRecord sent, received;
+  std::string file;
+  {
+    TQvxReceiveFax receiver(&calleePort);
+    received.attach(receiver);
+    receiver.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
+      received.events.push_back("log " + std::to_string(code));
+      if (code == lfaxReceiveOk) file = cp.FaxFile();
+    };
+    receiver.SetFaxClass(fcClass1);
+    receiver.SetOneFax(true);
+    receiver.SetAnswerOnRing(2);
+    receiver.SetStationID("receiver");
+    receiver.SetDesiredBPS(14400);
+    receiver.SetDestinationDir(home.path().string());
+    receiver.BeginReceiving();
+    TQvxSendFax sender(&callerPort);
+    sent.attach(sender);
+    sender.SetFaxClass(fcClass1);
+    sender.SetDesiredBPS(14400);
+    sender.SetStationID("sender");
+    sender.FaxFileList = {apf};
+    sender.PhoneNumber = "2";
+    sender.BeginSending();
+    ASSERT_TRUE(sent.waitFinish(120)) << sent.joined();
+    ASSERT_TRUE(received.waitFinish(60)) << received.joined();
+    EXPECT_EQ(sent.joined(), "status F, log 1, log 2, status L, finish 0");
+    EXPECT_EQ(received.joined(), "status F, log 4, log 5, status L, finish 0");
+    EXPECT_EQ(sender.LineSpeed(), 14400);
+    EXPECT_EQ(receiver.LineSpeed(), 14400);
+    // Identifiers go out upper-cased and come back in their 20-byte field.
+    EXPECT_EQ(sender.RemoteStationID(), "RECEIVER" + std::string(12, ' '));
+  }
+  const ApfFile got = readApf(file);
+  ASSERT_TRUE(got.valid);
+  EXPECT_EQ(got.senderId, "SENDER" + std::string(14, ' '));
+  ASSERT_EQ(got.pages.size(), 1u);
+  EXPECT_TRUE(samePixels(pages[0], decodePage(got.pages[0].data, true), 8));
+}
+
 }  // namespace
 }  // namespace qvx::test
