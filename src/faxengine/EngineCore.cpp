@@ -128,6 +128,18 @@ bool SendCommandAndWait(TFaxSession& s, std::string_view text) {
   return ok;
 }
 
+bool WaitForLine(TFaxSession& s, std::string_view text, int ticks) {
+  startReplyTimer(s, ticks);
+  for (;;) {
+    s.modem.response.clear();
+    if (!waitLineSync(s)) return false;
+    if (hasText(s.modem.response, text)) {
+      s.modem.response.clear();
+      return true;
+    }
+  }
+}
+
 Collected CollectResponse(TFaxSession& s) {
   std::uint8_t c = 0;
   auto& m = s.modem;

@@ -178,10 +178,12 @@ void abortFax(TFaxSession& s, bool cancel) {
     // The modem is taking page data: without carrier detect (a line with no
     // modem signals) no escape would reach it, so end the data first; the
     // hang-up command then finds it in command mode.
+    // A zero byte first completes a DLE pair the flush may have cut; the
+    // modem answers "OK" once the data it still holds has gone out.
     port(s).FlushOutBuffer();
-    port(s).PutString(std::string_view("\x10\x03", 2));
+    port(s).PutString(std::string_view("\x00\x10\x03", 3));
     s.modem.dataMode = false;
-    port(s).WaitForString("OK", s.modem.replyTimeout);
+    WaitForLine(s, "OK", s.modem.dataTimeout);
   }
   CloseFaxFile(s);
   reportLog(s, lfaxTransmitFail);

@@ -161,8 +161,11 @@ TEST(FailurePath, RefusedFaxMakesNoFile) {
 TEST(FailurePath, NoisyLineFallsBackToALowerSpeed) {
   SendSetup setup;
   LineImpairment noisy;
-  noisy.noiseDbm0 = std::getenv("QVX_NOISE") ? std::atof(std::getenv("QVX_NOISE")) : -28.0;
-  noisy.attenuationDb = std::getenv("QVX_ATT") ? std::atof(std::getenv("QVX_ATT")) : 0;
+  // 20 dB of loss and noise about 17 dB below the signal: too little for
+  // 9600 bps, enough for a lower speed; the noise stays under the
+  // receivers' carrier threshold, as a line's noise floor does.
+  noisy.attenuationDb = 20.0;
+  noisy.noiseDbm0 = -51.0;
   TerminalRig rig(setup.options, {}, noisy);
   auto port = portOn(*rig.modem);
   EventRecord record;

@@ -10,15 +10,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Session, SendsTwoFinePagesToFaxMachine) {
+// Sends a cover page and the pages of a fax file at a rate; checks what the
+// fax machine received, pixel for pixel, below the header rows.
+void sendToFaxMachine(int bps, const Bitmap& cover, const std::vector<Bitmap>& pages) {
   qtApp();
   TempHome home;
-  const std::vector<Bitmap> pages = {makeTestPage(300, true, 1), makeTestPage(260, true, 2)};
   const std::string apf = (home.path() / "OUT.APF").string();
+  const std::string coverApf = (home.path() / "COVER.APF").string();
   ASSERT_TRUE(writeApf(apf, pages));
+  ASSERT_TRUE(writeApf(coverApf, {cover}));
   FaxTerminalOptions options;
   options.receiveTiff = (home.path() / "rx.tif").string();
-  options.v17 = false;
   auto rig = std::make_unique<TerminalRig>(options);
   auto port = portOn(*rig->modem);
   EventRecord record;
@@ -26,18 +28,18 @@ TEST(Session, SendsTwoFinePagesToFaxMachine) {
     TQvxSendFax fax(port.get());
     record.attach(fax);
     fax.SetFaxClass(fcClass1);
-    fax.SetDesiredBPS(9600);
+    fax.SetDesiredBPS(bps);
     fax.SetStationID("quorvex test");
+    fax.SetFaxFileExt("APF");
     fax.FaxFileList = {apf};
+    fax.CoverFile = coverApf;
     fax.PhoneNumber = "5551234";
-    const auto start = std::chrono::steady_clock::now();
     fax.BeginSending();
-    ASSERT_TRUE(record.waitFinish(120)) << record.joined();
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("two pages at 9600 bps: %.1f s\n", seconds);
+    ASSERT_TRUE(record.waitFinish(150)) << record.joined();
     EXPECT_EQ(record.finishCode, 0) << record.joined();
     EXPECT_EQ(record.joined(), "status F, log 1, log 2, status L, finish 0");
-    EXPECT_EQ(fax.LineSpeed(), 9600);
+    EXPECT_EQ(fax.LineSpeed(), bps);
+    EXPECT_EQ(fax.PageTotal(), int(pages.size()));
     // The remote's identifier as it came, blanks included (the terminal pads
     // in front).
     EXPECT_EQ(fax.RemoteStationID(), "        SPANDSP PEER");
@@ -45,15 +47,25 @@ TEST(Session, SendsTwoFinePagesToFaxMachine) {
   ASSERT_TRUE(rig->terminal->waitFinished(10000));
   const FaxTerminalResult result = rig->terminal->result();
   EXPECT_EQ(result.completionCode, 0) << result.completionText;
+  EXPECT_EQ(result.bitRate, bps);
   EXPECT_EQ(result.remoteIdent, "QUORVEX TEST        ");
   port.reset();
   rig.reset();
   const std::vector<Bitmap> got = readTiff(options.receiveTiff);
-  ASSERT_EQ(got.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) {
-    EXPECT_TRUE(got[i].fine);
-    EXPECT_TRUE(samePixels(pages[i], got[i], 8)) << "page " << i + 1;
+  ASSERT_EQ(got.size(), pages.size() + 1);
+  EXPECT_TRUE(samePixels(cover, got[0], 8)) << "cover";
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_TRUE(got[i + 1].fine);
+    EXPECT_TRUE(samePixels(pages[i], got[i + 1], 8)) << "page " << i + 1;
   }
+}
+
+TEST(Session, SendsCoverAndTwoFinePagesAt9600) {
+  sendToFaxMachine(9600, makeTestPage(200, true, 9), {makeTestPage(300, true, 1), makeTestPage(260, true, 2)});
+}
+
+TEST(Session, SendsAt14400) {
+  sendToFaxMachine(14400, makeTestPage(150, true, 10), {makeTestPage(400, true, 3)});
 }
 
 TEST(Session, ReceivesTwoPagesFromFaxMachine) {

@@ -2,8 +2,11 @@
 // checks received files against them, pixel for pixel.
 //   qvx-faxpages apf FILE N             N fine test pages as an APF file
 //   qvx-faxpages tiff FILE N            the same pages as a TIFF file
-//   qvx-faxpages check-tiff FILE N ROWS a received TIFF holds the N pages,
-//                                       each after ROWS blank header rows
+//   qvx-faxpages pbm FILE N             page N alone as a PBM file
+//   qvx-faxpages check-tiff FILE N ROWS [last]
+//                                       a received TIFF holds the N pages (or
+//                                       page N alone), each after ROWS
+//                                       header rows
 //   qvx-faxpages check-apf FILE N       a received APF file holds the N pages
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +44,17 @@ int main(int argc, char** argv) {
   const std::vector<Bitmap> pages = testPages(n);
   if (what == "apf") return writeApf(file, pages) ? 0 : 1;
   if (what == "tiff") return writeTiff(file, pages) ? 0 : 1;
+  if (what == "pbm") return n >= 1 && writePbm(file, pages.back()) ? 0 : 1;
   if (what == "check-tiff") {
     const int rows = argc > 4 ? std::atoi(argv[4]) : 0;
     const std::vector<Bitmap> got = readTiff(file);
+    if (argc > 5 && std::string(argv[5]) == "last") {  // only page N, as the PBM holds it
+      if (got.size() != 1 || !same(pages.back(), got[0], rows)) {
+        std::fprintf(stderr, "the page differs\n");
+        return 1;
+      }
+      return 0;
+    }
     if (got.size() != pages.size()) {
       std::fprintf(stderr, "%zu pages, expected %d\n", got.size(), n);
       return 1;
