@@ -229,7 +229,10 @@ int TQvxDispatcher::Baud() const {
   return d_->config.Line.Baud;
 }
 
-const TLineSettings& TQvxDispatcher::LineSettings() const { return d_->config.Line; }
+TLineSettings TQvxDispatcher::LineSettings() const {
+  std::lock_guard lock(d_->m);
+  return d_->config.Line;
+}
 
 int TQvxDispatcher::SetDTR(bool on) { return d_->setModemLine(TIOCM_DTR, on) ? 0 : -errno; }
 int TQvxDispatcher::SetRTS(bool on) { return d_->setModemLine(TIOCM_RTS, on) ? 0 : -errno; }

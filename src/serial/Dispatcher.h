@@ -114,7 +114,7 @@ class TQvxDispatcher {
   // Changes the speed only; parity, data and stop bits stay. 0 or ecBaudRate.
   int ChangeBaud(int baud);
   int Baud() const;
-  const TLineSettings& LineSettings() const;
+  TLineSettings LineSettings() const;
   // Immediate modem-line changes; a no-op returning 0 where the device has
   // no modem lines (a pseudo-terminal).
   int SetDTR(bool on);

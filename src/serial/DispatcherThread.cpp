@@ -1,7 +1,9 @@
 // The dispatcher's thread: waits on the device with a 50 ms time-out, reads
 // input, writes output, and delivers trigger events to the handlers.
 #include <cerrno>
+#include <exception>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 #include "common/ProcessSwitches.h"
@@ -40,7 +42,14 @@ void TQvxDispatcher::Impl::run() {
       timeout = pollTimeoutMs(millisecondClock());
     }
     int n = poll(fds, 2, timeout);
-    if (n < 0 && errno != EINTR) break;
+    if (n < 0 && errno != EINTR) {
+      std::lock_guard lock(m);
+      deviceOk = false;
+      addEntry(dtError, errno, "poll failed; dispatcher stopped");
+      inputArrived.notify_all();
+      outputDrained.notify_all();
+      break;
+    }
     if (fds[1].revents & POLLIN) {
       std::uint64_t count;
       [[maybe_unused]] ssize_t r = read(wakeFd, &count, sizeof count);
@@ -70,8 +79,13 @@ void TQvxDispatcher::Impl::serviceDevice(short revents, bool timedOut) {
 void TQvxDispatcher::Impl::readInput() {
   if (readerPaused) return;
   std::uint8_t chunk[4096];
+  bool rtsDtrFlow = (hwFlow & (hwfUseRTS | hwfUseDTR)) != 0;
   while (true) {
-    std::size_t room = std::min(in.free(), sizeof chunk);
+    // With hardware flow control the reader stops exactly at the flow-off
+    // level; the rest waits in the device (whose handshake stops the peer).
+    std::size_t room = in.free();
+    if (rtsDtrFlow) room = hwFull > in.used() ? hwFull - in.used() : 0;
+    room = std::min(room, sizeof chunk);
     if (room == 0) return;
     ssize_t n = ::read(fd, chunk, room);
     ++counters.ReadCalls;
@@ -192,8 +206,19 @@ void TQvxDispatcher::Impl::dispatchEvents() {
                                                                                    : "status");
     }
     std::int32_t lParam = static_cast<std::int32_t>((static_cast<std::uint32_t>(handle) << 16) | (event.low & 0xFFFF));
-    for (TTriggerHandler h : calls) h(event.msg, static_cast<unsigned>(event.handle) & 0xFFFF, lParam);
+    std::string failure;
+    for (TTriggerHandler h : calls) {
+      // An exception must not end the thread (and the program with it).
+      try {
+        h(event.msg, static_cast<unsigned>(event.handle) & 0xFFFF, lParam);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      } catch (...) {
+        failure = "unknown exception";
+      }
+    }
     std::lock_guard lock(m);
+    if (!failure.empty()) addEntry(dtError, event.handle, "handler raised: " + failure);
     delivering = false;
     deliveryDone.notify_all();
   }
