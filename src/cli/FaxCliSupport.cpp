@@ -57,7 +57,7 @@ void printProgress(TQvxCustomAbstractFax& fax) {
     if (!text.empty()) std::cout << text << std::endl;
   };
   fax.OnFaxError = [](TQvxCustomAbstractFax&, int code) {
-    std::cout << "Error " << code << ": " << faxErrorText(code) << std::endl;
+    std::cout << "Error " << code << ": " << faxEngineErrorText(code) << std::endl;
   };
 }
 

@@ -56,7 +56,7 @@ int runReceive(const std::vector<std::string>& argv) {
     return 1;
   }
   const int code = runUntilFinish(fax);
-  std::cout << (code == 0 ? std::string("Finished") : "Fax failed: " + faxErrorText(code)) << std::endl;
+  std::cout << (code == 0 ? std::string("Finished") : "Fax failed: " + faxEngineErrorText(code)) << std::endl;
   return code == 0 && failed == 0 && received > 0 ? 0 : 1;
 }
 

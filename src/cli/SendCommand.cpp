@@ -60,7 +60,7 @@ int runSend(const std::vector<std::string>& argv) {
     return 1;
   }
   const int code = runUntilFinish(fax);
-  std::cout << (code == 0 ? std::string("Fax sent") : "Fax failed: " + faxErrorText(code)) << std::endl;
+  std::cout << (code == 0 ? std::string("Fax sent") : "Fax failed: " + faxEngineErrorText(code)) << std::endl;
   return code == 0 && failed == 0 ? 0 : 1;
 }
 

@@ -15,6 +15,7 @@
 #include "faxengine/FaxReports.h"
 #include "faxengine/ModemText.h"
 #include "faxengine/T30Params.h"
+#include "faximage/FaxFont.h"
 
 namespace qvx {
 
@@ -122,6 +123,11 @@ struct TFaxSession {
   int state = 0;             // TSendState or TReceiveState
   std::string headerLine;
   bool skipRenegotiation = true;
+  std::FILE* coverText = nullptr;  // line reader of a text cover
+  std::array<std::uint8_t, 4096> coverBuffer{};
+  int coverTextLength = 0, coverTextPos = 0;
+  bool coverTextEnd = false, afterCR = false;
+  TFaxFontGlyphs coverFont;
   // Receiver.
   bool oneFax = false;
   bool constantStatus = false;

@@ -22,7 +22,7 @@
 
 namespace qvx {
 
-EFaxSessionError::EFaxSessionError(int code) : std::runtime_error(faxErrorText(code)), code_(code) {}
+EFaxSessionError::EFaxSessionError(int code) : std::runtime_error(faxEngineErrorText(code)), code_(code) {}
 
 TQvxCustomAbstractFax::TQvxCustomAbstractFax(bool sending, TQvxComPort* port)
     : window_(std::make_unique<QObject>()), sending_(sending) {
@@ -229,7 +229,7 @@ std::string TQvxSendFax::joinFiles() {
     const bool okHeader = std::fread(header, 1, 64, in) == 64 && std::memcmp(header, "APF10\x1A", 6) == 0;
     if (!okHeader) {
       std::fclose(in);
-      fail(ecFaxBadFormat);
+      fail(ecNotApfFile);
     }
     pages += header[32] | header[33] << 8;
     if (i == 0) {

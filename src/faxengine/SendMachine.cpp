@@ -145,7 +145,6 @@ void init(TFaxSession& s) {
       CloseFaxFile(s);
     }
   }
-  if (rc == 0 && c.coverInProgress && !s.modem.coverIsApf) rc = ecNoFilename;  // text covers need the fax font
   if (rc != 0) {
     abortWith(s, rc);
     return;
@@ -162,6 +161,7 @@ void init(TFaxSession& s) {
 }
 
 void closeFax(TFaxSession& s) {
+  CloseCoverText(s);
   CloseFaxFile(s);
   s.pageResends = 0;
   s.common.coverInProgress = false;
@@ -185,6 +185,7 @@ void abortFax(TFaxSession& s, bool cancel) {
     s.modem.dataMode = false;
     WaitForLine(s, "OK", s.modem.dataTimeout);
   }
+  CloseCoverText(s);
   CloseFaxFile(s);
   reportLog(s, lfaxTransmitFail);
   HangUpSender(s);
@@ -336,10 +337,39 @@ void runState(TFaxSession& s, const FaxEvent& e) {
     case tfOpenCover: {
       c.bytesDone = 0;
       const int rc = OpenCover(s);
-      if (rc != 0) abortWith(s, rc);
-      else s.state = tfPrepPage;
+      if (rc != 0) {
+        abortWith(s, rc);
+      } else if (m.coverIsApf) {
+        s.state = tfPrepPage;
+      } else {
+        armReplyTrigger(s, m.dataTimeout);
+        armBufferFree(s, 4096);
+        c.progress = fpSendingPage;
+        s.state = tfSendCover;
+      }
       break;
     }
+    case tfSendCover:
+      if (e.trigger == c.bufferFreeTrigger) {
+        const int rc = SendCoverLines(s);
+        if (rc < 0) {
+          abortWith(s, rc);
+        } else if (rc == 1) {
+          port(s).PutString(std::string_view("\x10\x03", 2));
+          m.dataMode = false;
+          c.progress = fpSendingPage;
+          armReplyTrigger(s, m.dataTimeout);
+          armBufferEmpty(s, 0);
+          s.state = tfDrainPage;
+        } else {
+          armReplyTrigger(s, m.dataTimeout);
+          armBufferFree(s, 4096);
+        }
+      } else if (e.trigger == c.replyTrigger) {
+        m.forceStatus = true;
+        abortWith(s, ecTimeout);
+      } else readAndIgnore(s);
+      break;
     case tfPrepPage: {
       c.bytesDone = 0;
       const auto& h = m.pageHeader;

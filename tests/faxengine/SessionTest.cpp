@@ -4,21 +4,53 @@
 #include <filesystem>
 
 #include "SessionFixture.h"
+#include "faximage/FaxFont.h"
 
 namespace qvx::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sends a cover page and the pages of a fax file at a rate; checks what the
-// fax machine received, pixel for pixel, below the header rows.
-void sendToFaxMachine(int bps, const Bitmap& cover, const std::vector<Bitmap>& pages) {
+// Rows of text as the engine stamps them: the built-in font drawn 50 pixels
+// from the left edge of a 1728-pixel line.
+Bitmap textRows(const std::vector<std::string>& lines, int bytesPerGlyph, bool fine) {
+  TFaxFontGlyphs font;
+  EXPECT_EQ(loadBuiltinFont(bytesPerGlyph, fine, font), 0);
+  Bitmap rows;
+  rows.fine = fine;
+  for (const std::string& line : lines) {
+    for (int r = 1; r <= font.rows; ++r) {
+      std::vector<std::uint8_t> raster(4096, 0);
+      renderTextRow(font, line, r, raster.data());
+      std::vector<std::uint8_t> row(216, 0);
+      for (int x = 0; x + 50 < 1728; ++x)
+        if (raster[size_t(x / 8)] & (0x80 >> (x % 8))) row[size_t((x + 50) / 8)] |= std::uint8_t(0x80 >> ((x + 50) % 8));
+      rows.bits.insert(rows.bits.end(), row.begin(), row.end());
+      ++rows.height;
+    }
+  }
+  return rows;
+}
+
+// 8 blank rows, the header line, then the page.
+Bitmap stamped(const std::string& header, const Bitmap& page) {
+  Bitmap out = textRows({header}, 16, page.fine);
+  out.bits.insert(out.bits.begin(), size_t(8 * 216), 0);
+  out.height += 8;
+  out.bits.insert(out.bits.end(), page.bits.begin(), page.bits.end());
+  out.height += page.height;
+  return out;
+}
+
+// Sends a text cover and the pages of a fax file at a rate, with a header
+// line; checks what the fax machine received, pixel for pixel.
+void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages) {
   qtApp();
   TempHome home;
   const std::string apf = (home.path() / "OUT.APF").string();
-  const std::string coverApf = (home.path() / "COVER.APF").string();
+  const std::string coverText = (home.path() / "COVER.TXT").string();
   ASSERT_TRUE(writeApf(apf, pages));
-  ASSERT_TRUE(writeApf(coverApf, {cover}));
+  writeFile(coverText, "TO: $R\r\nRE: $S\r\n\r\nPAGES: $N\r\n");
   FaxTerminalOptions options;
   options.receiveTiff = (home.path() / "rx.tif").string();
   auto rig = std::make_unique<TerminalRig>(options);
@@ -31,8 +63,12 @@ void sendToFaxMachine(int bps, const Bitmap& cover, const std::vector<Bitmap>& p
     fax.SetDesiredBPS(bps);
     fax.SetStationID("quorvex test");
     fax.SetFaxFileExt("APF");
+    fax.SetHeaderLine("FROM $F PAGE $P OF $N");
+    fax.SetHeaderSender("ACME");
+    fax.SetHeaderRecipient("BOB");
+    fax.SetHeaderTitle("OFFER");
     fax.FaxFileList = {apf};
-    fax.CoverFile = coverApf;
+    fax.CoverFile = coverText;
     fax.PhoneNumber = "5551234";
     fax.BeginSending();
     ASSERT_TRUE(record.waitFinish(150)) << record.joined();
@@ -53,20 +89,21 @@ void sendToFaxMachine(int bps, const Bitmap& cover, const std::vector<Bitmap>& p
   rig.reset();
   const std::vector<Bitmap> got = readTiff(options.receiveTiff);
   ASSERT_EQ(got.size(), pages.size() + 1);
-  EXPECT_TRUE(samePixels(cover, got[0], 8)) << "cover";
+  const std::string total = std::to_string(pages.size() + 1);
+  const Bitmap cover = textRows({"TO: BOB", "RE: OFFER", "", "PAGES: " + total}, 48, true);
+  EXPECT_TRUE(samePixels(stamped("FROM ACME PAGE 1 OF " + total, cover), got[0], 0)) << "cover";
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_TRUE(got[i + 1].fine);
-    EXPECT_TRUE(samePixels(pages[i], got[i + 1], 8)) << "page " << i + 1;
+    const std::string header = "FROM ACME PAGE " + std::to_string(i + 2) + " OF " + total;
+    EXPECT_TRUE(samePixels(stamped(header, pages[i]), got[i + 1], 0)) << "page " << i + 1;
   }
 }
 
-TEST(Session, SendsCoverAndTwoFinePagesAt9600) {
-  sendToFaxMachine(9600, makeTestPage(200, true, 9), {makeTestPage(300, true, 1), makeTestPage(260, true, 2)});
+TEST(Session, SendsTextCoverAndTwoFinePagesAt9600) {
+  sendToFaxMachine(9600, {makeTestPage(300, true, 1), makeTestPage(260, true, 2)});
 }
 
-TEST(Session, SendsAt14400) {
-  sendToFaxMachine(14400, makeTestPage(150, true, 10), {makeTestPage(400, true, 3)});
-}
+TEST(Session, SendsAt14400) { sendToFaxMachine(14400, {makeTestPage(400, true, 3)}); }
 
 TEST(Session, ReceivesTwoPagesFromFaxMachine) {
   qtApp();
