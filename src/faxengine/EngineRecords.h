@@ -74,7 +74,8 @@ struct TFaxModemData {
   bool modemInitialised = false;
   bool baudSwitched = false;
   bool cfrReceived = false;
-  bool dataMode = false;     // page data or training is being put (ends with DLE ETX)
+  bool dataMode = false;     // the modem is taking page data (until its "OK" after the page)
+  bool dataEnded = false;    // the page's closing DLE ETX has been put
   bool blindDial = false;
   bool detectBusy = true;
   char ecmWanted = '0';

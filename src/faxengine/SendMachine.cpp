@@ -176,14 +176,16 @@ void abortFax(TFaxSession& s, bool cancel) {
   TFaxCommon& c = s.common;
   if (s.modem.dataMode) {
     // The modem is taking page data: without carrier detect (a line with no
-    // modem signals) no escape would reach it, so end the data first; the
-    // hang-up command then finds it in command mode.
-    // A zero byte first completes a DLE pair the flush may have cut; the
-    // modem answers "OK" once the data it still holds has gone out.
-    port(s).FlushOutBuffer();
-    port(s).PutString(std::string_view("\x00\x10\x03", 3));
-    s.modem.dataMode = false;
+    // modem signals) no escape would reach it, so end the data first (a zero
+    // byte first completes a DLE pair the flush may have cut) and wait for
+    // the modem's "OK" once what it holds has gone out; only then does it
+    // take the hang-up command.
+    if (!s.modem.dataEnded) {
+      port(s).FlushOutBuffer();
+      port(s).PutString(std::string_view("\x00\x10\x03", 3));
+    }
     WaitForLine(s, "OK", s.modem.dataTimeout);
+    s.modem.dataMode = s.modem.dataEnded = false;
   }
   CloseCoverText(s);
   CloseFaxFile(s);
@@ -304,6 +306,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       if (connect) {
         armReplyTrigger(s, 18);
         m.dataMode = true;
+        m.dataEnded = false;
         s.state = tfWaitXon;
       } else unexpected();
       break;
@@ -356,7 +359,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
           abortWith(s, rc);
         } else if (rc == 1) {
           port(s).PutString(std::string_view("\x10\x03", 2));
-          m.dataMode = false;
+          m.dataEnded = true;
           c.progress = fpSendingPage;
           armReplyTrigger(s, m.dataTimeout);
           armBufferEmpty(s, 0);
@@ -388,7 +391,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
           abortWith(s, rc);
         } else if (rc == 1) {
           port(s).PutString(std::string_view("\x10\x03", 2));
-          m.dataMode = false;
+          m.dataEnded = true;
           c.progress = fpSendingPage;
           armReplyTrigger(s, m.dataTimeout);
           armBufferEmpty(s, 0);
@@ -426,6 +429,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       break;
     case tf1PageEnd:
       if (ok) {
+        m.dataMode = m.dataEnded = false;
         m.retryCounter = 0;
         c.progress = fpSendingEOP;
         s.state = tf1PrepEOP;
