@@ -1,6 +1,7 @@
 #include "cli/FaxCliSupport.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <iostream>
@@ -73,8 +74,11 @@ int runUntilFinish(TQvxCustomAbstractFax& fax) {
   std::signal(SIGINT, onInterrupt);
   std::signal(SIGTERM, onInterrupt);
   bool cancelled = false;
+  // Sleep in the event loop; the timer wakes it to look at the interrupt flag.
+  QTimer tick;
+  tick.start(100);
   while (!finished) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (interrupted && !cancelled) {
       cancelled = true;
       fax.CancelSession();

@@ -43,8 +43,8 @@ TQvxCustomAbstractFax::~TQvxCustomAbstractFax() {
     CancelSession();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (s_.common.active && std::chrono::steady_clock::now() < end) {
-      if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   std::lock_guard<std::recursive_mutex> guard(s_.lock);

@@ -85,7 +85,7 @@ TEST(FailurePath, CancelInMidPageHangsUp) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!record.finished && std::chrono::steady_clock::now() < end &&
          !(fax.ProgressCode() == fpSendingPage && fax.BytesDone() > 2000))
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EventRecord::pumpEvents();
   ASSERT_FALSE(record.finished) << record.joined();
   fax.CancelSession();
   ASSERT_TRUE(record.waitFinish(30)) << record.joined();

@@ -1,7 +1,7 @@
 // qvx-faxpages: test pages for scripts. Writes them as APF or TIFF files and
 // checks received files against them, pixel for pixel.
-//   qvx-faxpages apf FILE N             N fine test pages as an APF file
-//   qvx-faxpages tiff FILE N            the same pages as a TIFF file
+//   qvx-faxpages apf FILE N [HEIGHT]    N fine test pages as an APF file
+//   qvx-faxpages tiff FILE N [HEIGHT]   the same pages as a TIFF file
 //   qvx-faxpages pbm FILE N             page N alone as a PBM file
 //   qvx-faxpages check-tiff FILE N ROWS [last]
 //                                       a received TIFF holds the N pages (or
@@ -18,9 +18,9 @@
 using namespace qvx::test;
 
 namespace {
-std::vector<Bitmap> testPages(int n) {
+std::vector<Bitmap> testPages(int n, int height) {
   std::vector<Bitmap> pages;
-  for (int i = 0; i < n; ++i) pages.push_back(makeTestPage(300 + 20 * i, true, i));
+  for (int i = 0; i < n; ++i) pages.push_back(makeTestPage(height > 0 ? height : 300 + 20 * i, true, i));
   return pages;
 }
 
@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1], file = argv[2];
   const int n = std::atoi(argv[3]);
-  const std::vector<Bitmap> pages = testPages(n);
+  // apf and tiff take a page height as a fourth argument (full pages: 2156).
+  const bool making = what == "apf" || what == "tiff";
+  const std::vector<Bitmap> pages = testPages(n, making && argc > 4 ? std::atoi(argv[4]) : 0);
   if (what == "apf") return writeApf(file, pages) ? 0 : 1;
   if (what == "tiff") return writeTiff(file, pages) ? 0 : 1;
   if (what == "pbm") return n >= 1 && writePbm(file, pages.back()) ? 0 : 1;
