@@ -15,7 +15,7 @@ sleep 1
 QUORVEX_HOME=$dir /usr/bin/time -f "%e %U %S" -o "$dir/send.time" "$build/src/cli/qvxfax" send \
   --device "$dir/modem" --number 1 --class 1 --bps 9600 "$dir/page.apf" > "$dir/send.out"
 wait
-"$build/tests/support/faxmodem/qvx-faxpages" check-tiff "$dir/rx.tif" 1 8 || { echo "page differs"; exit 1; }
+"$build/tests/support/faxmodem/qvx-faxpages" check-tiff "$dir/rx.tif" 1 8 "h=$height" || { echo "page differs"; exit 1; }
 read -r wall user sys < "$dir/send.time"
 read -r suser ssys < "$dir/sim.time"
 echo "one fine page ($height rows, $(stat -c %s "$dir/page.apf") bytes) at 9600 bps:"
