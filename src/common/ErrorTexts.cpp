@@ -17,6 +17,7 @@ std::string ioErrorText(int code) {
     case ecDiskWriteError: return "Disk write error";
     case ecFileNotOpen: return "File not open";
     case ecDeviceWriteError: return "Device write error";
+    case ecBadArgument: return "Bad argument passed to function";
     default: return {};
   }
 }

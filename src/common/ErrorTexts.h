@@ -19,7 +19,12 @@ enum IoError : int {
   ecDeviceWriteError = -160,
 };
 
-// The text of an I/O code (for example -2 gives "File not found"), or an
+// Codes shared by several libraries beside the I/O codes.
+enum SharedError : int {
+  ecBadArgument = -1002,  // "Bad argument passed to function"
+};
+
+// The text of an I/O or shared code (for example -2 gives "File not found"), or an
 // empty string for a code this table does not know.
 std::string ioErrorText(int code);
 

@@ -6,7 +6,6 @@ namespace qvx {
 
 std::string faxErrorText(int code) {
   switch (code) {
-    case ecBadArgument: return "Bad argument passed to function";
     case ecGotQuitMsg: return "Got quit message";
     case ecFaxBadFormat: return "File is not an APF file";
     case ecBadGraphicsFormat: return "Unsupported graphics file format";

@@ -5,10 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/ErrorTexts.h"
+
 namespace qvx {
 
 enum FaxImageError : int {
-  ecBadArgument = -1002,
   ecGotQuitMsg = -1003,
   ecFaxBadFormat = -8001,
   ecBadGraphicsFormat = -8002,

@@ -23,7 +23,7 @@ std::string serialErrorText(int code) {
     case ecOutputBufferTooSmall: return "Output buffer too small for block";
     case ecNoMoreTriggers: return "No more trigger slots";
     case ecBadTriggerHandle: return "Bad trigger handle";
-    case ecBadArgument: return "Bad argument passed to function";
+    case ecBadArgument: return ioErrorText(code);
     default: return {};
   }
 }

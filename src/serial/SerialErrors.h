@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/ErrorTexts.h"
+
 namespace qvx {
 
 enum TSerialError : int {
@@ -25,7 +27,6 @@ enum TSerialError : int {
   ecOutputBufferTooSmall = -3006,  // a put that does not fit in the free space
   ecNoMoreTriggers = -5001,   // the trigger table is full
   ecBadTriggerHandle = -5002, // no trigger with that handle (or of that kind)
-  ecBadArgument = -1002,      // a value out of range
 };
 
 // The text of a serial-layer code (-2001 gives "ie_BadId - Specified comport
