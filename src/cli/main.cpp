@@ -1,4 +1,5 @@
 // qvxfax: Quorvex's command-line tool over the same libraries as the program.
+#include <algorithm>
 #include <iostream>
 
 #include "cli/Args.h"
@@ -14,7 +15,10 @@ std::map<std::string, CliCommand>& registry() {
 
 void printCommandList(std::ostream& out) {
   out << "usage: qvxfax COMMAND [OPTIONS] ...\n\ncommands:\n";
-  for (const auto& [name, command] : registry()) out << "  " << name << "  " << command.summary << "\n";
+  size_t width = 0;
+  for (const auto& [name, command] : registry()) width = std::max(width, name.size());
+  for (const auto& [name, command] : registry())
+    out << "  " << name << std::string(width - name.size() + 2, ' ') << command.summary << "\n";
   out << "\n'qvxfax COMMAND --help' describes one command.\n";
 }
 
