@@ -1,0 +1,60 @@
+#pragma once
+// Page data under the state machines: reading the pages of an APF fax file
+// and putting them on the line (DLE doubling, minimum line length, blank
+// lines, the page header line), and storing received page data into a new
+// APF file whose headers are kept right.
+#include <string>
+#include <string_view>
+
+#include "faxengine/EngineRecords.h"
+
+namespace qvx {
+
+// APF page flags.
+enum ApfPageFlags : int { pfHighRes = 1, pfWide = 2, pfLengthWords = 4 };
+
+// --- sending -------------------------------------------------------------------
+// Opens a fax file read-only (adds "." + the file extension when the name has
+// none) and checks its signature: 0, a negated I/O code, or -8001.
+int OpenFaxFile(TFaxSession& s, std::string& name);
+void CloseFaxFile(TFaxSession& s);
+int ApfPageCount(const TFaxSession& s);
+// Positions the file at page n's header (n from 1): 0 or an error.
+int LocatePage(TFaxSession& s, int n);
+// Reads the page header at the file position: sets the length-words flag and
+// the page resolution characters. 0 or an error.
+int ReadPageHeader(TFaxSession& s);
+// After a page was sent and more follow: leaves the cover or steps to the
+// next page and reads its header. 0 or an error.
+int NextPage(TFaxSession& s);
+// Opens the cover (an APF cover's first page). Text covers are not
+// supported (-6010 is returned for them).
+int OpenCover(TFaxSession& s);
+
+// Puts bytes with every DLE doubled; 0 or the port's error.
+int PutEscaped(TFaxSession& s, const std::uint8_t* data, std::size_t length);
+// Puts a coded line padded with zeros to the minimum line bytes.
+int PutCodedLine(TFaxSession& s, const std::uint8_t* data, std::size_t length);
+// Puts `count` blank (all-white) coded lines.
+int PutBlankLines(TFaxSession& s, int count);
+// The page header line: blank lines and zero fill around it.
+int SendPageHeaderLine(TFaxSession& s);
+// Writes page data while the output buffer has room: 1 when the page is
+// complete (the caller ends it), 0 when more is to come, or an error.
+int WritePageData(TFaxSession& s);
+
+// --- receiving -----------------------------------------------------------------
+// Creates the received file named by the component; 0 or the error.
+int CreateReceivedFile(TFaxSession& s);
+// Appends a page header for a new page (image length 0 for now).
+int WritePageHeader(TFaxSession& s);
+// Stores waiting page data; returns 1 when the page's DLE ETX arrived, 0 when
+// more is to come, or a negative error.
+int StorePageData(TFaxSession& s);
+// Counts the page and rewrites the file header and the page's header.
+int FinishPage(TFaxSession& s);
+// Cuts the current page off the file again.
+int DiscardPage(TFaxSession& s);
+void CloseReceivedFile(TFaxSession& s);
+
+}  // namespace qvx

@@ -1,0 +1,542 @@
+// The receiving state machine: wait for calls, answer, Class 1 phase B and
+// training check, store the pages, answer the end-of-page procedure.
+#include <atomic>
+
+#include "faxengine/FaxCodes.h"
+#include "faxengine/FaxMachines.h"
+#include "faxengine/HandlerFrame.h"
+#include "faxengine/PageData.h"
+#include "faxengine/T30Frames.h"
+#include "serial/Dispatcher.h"
+
+namespace qvx {
+
+namespace {
+std::atomic<bool> answerBusy{false};  // process-wide, around the answer step
+
+TQvxDispatcher& port(TFaxSession& s) { return *s.common.dispatcher; }
+const std::string& line(TFaxSession& s) { return s.modem.response; }
+
+void abortWith(TFaxSession& s, int code) {
+  setError(s, code);
+  s.state = rfAbort;
+}
+
+void sendFrame(TFaxSession& s, std::uint8_t fcf, bool final, std::string_view fif = {}) {
+  waitMs(20);
+  port(s).PutString(buildFrame(fcf, final, fif));
+}
+
+void startStatus(TFaxSession& s) {
+  if (!s.statusStarted) {
+    s.statusStarted = true;
+    reportStatus(s, true, false);
+  }
+}
+
+void endStatus(TFaxSession& s, bool cancel) {
+  if ((s.statusStarted && !s.constantStatus) || cancel) {
+    reportStatus(s, false, true);
+    s.statusStarted = false;
+  }
+}
+
+void rfInitState(TFaxSession& s) {
+  TFaxCommon& c = s.common;
+  s.modem.dataCount = 0;
+  s.lastByte = 255;
+  s.modem.response.clear();
+  s.nextDocument = 3;
+  c.currentPage = 0;
+  s.modem.ringCounter = 0;
+  c.bytesDone = 0;
+  c.remoteId.clear();
+  c.faxFile.clear();
+  c.phoneNumber.clear();
+  s.modem.pageGood = false;
+  s.eomReceived = false;
+  s.pageInProgress = false;
+  if (s.constantStatus) startStatus(s);
+  if (c.options & foSoftwareFlow) port(s).SWFlowDisable();
+  port(s).SetDTR(true);
+  port(s).SetRTS(true);
+  if (c.faxClass != fcClass1) {
+    // Class 2 and 2.0 receiving is not part of this engine yet.
+    abortWith(s, ecFaxBadModemResult);
+    return;
+  }
+  SendCommand(s, "AT+FCLASS=1");
+  armReplyTrigger(s, s.modem.replyTimeout);
+  s.state = rf1Init1;
+}
+
+void askAccept(TFaxSession& s) {
+  TFaxCommon& c = s.common;
+  const bool accepted = c.sink ? c.sink->accept() : true;
+  if (!accepted) {
+    setError(s, ecFileRejected);
+    HangUpReceiver(s);
+    s.modem.forceStatus = true;
+    reportLog(s, lfaxReceiveSkip);
+    s.state = rfAbort;
+    return;
+  }
+  if (s.nextDocument == 3) {
+    const int rc = CreateReceivedFile(s);
+    if (rc != 0) {
+      abortWith(s, rc);
+      return;
+    }
+    reportLog(s, lfaxReceiveStart);
+    s.nextDocument = 2;
+    c.currentPage = 0;
+  }
+}
+
+void startPage(TFaxSession& s) {
+  TFaxCommon& c = s.common;
+  ++c.currentPage;
+  int rc = 0;
+  if (s.nextDocument == 3 || s.modem.file == nullptr) {
+    CloseReceivedFile(s);
+    rc = CreateReceivedFile(s);
+    if (rc == 0) reportLog(s, lfaxReceiveStart);
+  }
+  if (rc == 0) rc = WritePageHeader(s);
+  if (rc != 0) {
+    abortWith(s, rc);
+    return;
+  }
+  s.nextDocument = 2;
+  s.modem.dataCount = 0;
+  s.lastByte = 255;
+  armReplyTrigger(s, s.modem.replyTimeout);
+  c.bytesDone = 0;
+  c.progress = fpGettingPage;
+  s.modem.forceStatus = true;
+  s.state = rfGtPgDta;
+}
+
+void collectTraining(TFaxSession& s) {
+  TFaxModemData& m = s.modem;
+  bool failed = false;
+  port(s).Yield();
+  while (port(s).CharReady() && !replyExpired(s)) {
+    port(s).Yield();
+    std::uint8_t b = 0;
+    if (port(s).GetChar(b) != 0) break;
+    if (failed) continue;  // the rest (the modem's no-carrier line) is consumed
+    ++s.common.bytesDone;
+    const TrainingCheck::Result r = m.training.feed(b);
+    if (r == TrainingCheck::Good) {
+      s.state = rf1FinTrn;
+      RestartReply(s);
+      return;
+    }
+    if (r == TrainingCheck::Failed) {
+      failed = true;
+      SendTurnaround(s, "AT+FTH=3");
+      s.state = rf1Retrain;
+    }
+  }
+  if (!failed && replyExpired(s)) abortWith(s, ecTimeout);
+}
+
+void complete(TFaxSession& s, bool cancel) {
+  SwitchBaud(s, false);
+  if (s.oneFax || cancel) {
+    endStatus(s, cancel);
+    s.state = rfDone;
+    s.modem.modemInitialised = false;
+    FinishSession(s);
+  } else {
+    if (!s.constantStatus) {
+      reportStatus(s, false, true);
+      s.statusStarted = false;
+    }
+    s.state = rfInit;
+  }
+}
+
+void abortCall(TFaxSession& s, bool cancel) {
+  TFaxCommon& c = s.common;
+  if (!c.faxFile.empty() && s.modem.file) {
+    if (s.pageInProgress) FinishPage(s);
+    CloseReceivedFile(s);
+    reportLog(s, lfaxReceiveFail);
+  }
+  CloseReceivedFile(s);
+  HangUpReceiver(s);
+  endStatus(s, cancel);
+  if ((c.options & foExitOnError) || cancel) {
+    s.state = rfDone;
+    s.modem.modemInitialised = false;
+    FinishSession(s);
+  } else {
+    s.state = rfInit;
+  }
+}
+
+void runState(TFaxSession& s, const FaxEvent& e) {
+  TFaxCommon& c = s.common;
+  TFaxModemData& m = s.modem;
+  const bool ok = e.line && isOk(line(s));
+  const bool connect = e.line && isConnect(line(s));
+  const bool noCarrier = e.line && isNoCarrier(line(s));
+  auto unexpected = [&] {
+    if (e.line) RestartReply(s);
+  };
+  switch (s.state) {
+    case rfInit: rfInitState(s); break;
+    case rf1Init1:
+      if (ok) {
+        SwitchBaud(s, true);
+        disarmReplyTrigger(s);
+        c.progress = fpWaiting;
+        s.state = rfWaiting;
+      } else if (e.line) abortWith(s, ecFaxInitError);
+      break;
+    case rfWaiting:
+      if (e.line && hasText(line(s), "RING")) {
+        if (++m.ringCounter >= m.answerOnRing) {
+          s.nextDocument = 3;
+          startStatus(s);
+          armReplyTrigger(s, m.replyTimeout);
+          s.state = rfAnswer;
+        } else RestartReply(s);
+      } else if (e.line && hasText(line(s), "NO C")) {
+        c.progress = fpNoConnect;
+        m.forceStatus = true;
+      } else if (connect) {
+        abortWith(s, ecFaxDataCall);
+      } else if (e.line && (hasText(line(s), "VOICE") || hasText(line(s), "VCON"))) {
+        abortWith(s, ecFaxVoiceCall);
+      } else unexpected();
+      break;
+    case rfAnswer:
+      if (answerBusy.exchange(true)) {
+        s.returnFromHandler = true;
+        break;
+      }
+      startStatus(s);
+      SendCommand(s, "ATA");
+      armReplyTrigger(s, m.dialWait);
+      startReplyTimer(s, m.dialWait);
+      c.progress = fpAnswering;
+      m.forceStatus = true;
+      s.state = rf1SendCSI;
+      answerBusy = false;
+      break;
+    case rf1SendCSI:
+      if (connect) {
+        sendFrame(s, fcfCSI, false, identifierField(c.stationId));
+        RestartReply(s);
+        s.state = rf1SendDIS;
+      } else unexpected();
+      break;
+    case rf1SendDIS:
+      if (connect) {
+        const T30Fif dis = buildDIS(m.params.modulationIndex);
+        sendFrame(s, fcfDIS, true, std::string_view(reinterpret_cast<const char*>(dis.data()), dis.size()));
+        RestartReply(s);
+      } else if (ok) {
+        waitMs(400);
+        SendTurnaround(s, "AT+FRH=3");
+        armReplyTrigger(s, 54);
+        s.state = rf1CollFrms;
+      } else unexpected();
+      break;
+    case rf1CollFrms:
+      if (connect) RestartReply(s);
+      else if (ok) {
+        if (m.finalFrame && !m.params.modulationText.empty()) {
+          if (c.options & foSoftwareFlow) port(s).SWFlowEnable(6144, 2048, swfReceive);
+          SendTurnaround(s, "AT+FRM=" + m.params.modulationText);
+          startReplyTimer(s, m.replyTimeout);
+          s.state = rf1StrtTrn;
+        } else {
+          SendTurnaround(s, "AT+FRH=3");
+        }
+      } else unexpected();
+      break;
+    case rf1CollRtry1:
+      if (++m.retryCounter <= 5) {
+        port(s).PutString("AT\r\r");
+        s.state = rf1CollRtry2;
+      } else abortWith(s, ecTimeout);
+      break;
+    case rf1CollRtry2:
+      SendTurnaround(s, "AT+FTH=3");
+      s.state = rf1SendCSI;
+      break;
+    case rf1StrtTrn:
+      if (connect) {
+        c.bytesDone = 0;
+        m.nonZeroTraining = 0;
+        m.training.reset();
+        startReplyTimer(s, m.replyTimeout);
+        s.state = rf1CollTrn;
+      } else unexpected();
+      break;
+    case rf1CollTrn:
+      if (e.trigger == 0) collectTraining(s);
+      else if (replyExpired(s)) abortWith(s, ecTimeout);
+      break;
+    case rf1Retrain:
+      if (connect) {
+        sendFrame(s, fcfFTT, true);
+        if (m.params.modulationText == "24") abortWith(s, ecFaxTrainError);
+        else RestartReply(s);
+      } else if (ok) {
+        SendTurnaround(s, "AT+FRH=3");
+        s.state = rf1CollFrms;
+      } else unexpected();
+      break;
+    case rf1FinTrn:
+      if (noCarrier) {
+        if (c.options & foSoftwareFlow) port(s).SWFlowDisable();
+        waitMs(20);
+        SendTurnaround(s, "AT+FTH=3");
+        s.state = rf1SendCFR;
+      } else unexpected();
+      break;
+    case rf1SendCFR:
+      if (connect) {
+        if (c.options & foSoftwareFlow) port(s).SWFlowEnable(6144, 2048, swfReceive);
+        sendFrame(s, fcfCFR, true);
+        RestartReply(s);
+      } else if (ok) {
+        SendTurnaround(s, "AT+FRM=" + std::string(shortModulationText(m.params.modulationIndex)));
+        s.state = rf1WtPgCnnct;
+        askAccept(s);
+      } else unexpected();
+      break;
+    case rf1WtPgCnnct:
+      if (connect) {
+        c.progress = fpSessionParams;
+        m.forceStatus = true;
+        s.state = rfStartPage;
+      } else unexpected();
+      break;
+    case rfStartPage: startPage(s); break;
+    case rfGtPgDta:
+      if (e.trigger == c.replyTrigger) {
+        m.forceStatus = true;
+        abortWith(s, ecTimeout);
+        break;
+      }
+      {
+        const int rc = StorePageData(s);
+        if (rc < 0) {
+          m.forceStatus = true;
+          s.state = rfAbort;
+        } else if (rc == 1) {
+          s.lastByte = 255;
+          c.progress = fpGettingPage;
+          m.forceStatus = true;
+          RestartReply(s);
+          if (c.options & foSoftwareFlow) port(s).SWFlowDisable();
+          s.state = rf1FinPage;
+        }
+      }
+      break;
+    case rf1FinPage:
+      if (noCarrier) {
+        SendTurnaround(s, "AT+FRH=3");
+        s.state = rf1WaitEOP;
+      } else unexpected();
+      break;
+    case rf1WaitEOP:
+      if (connect) RestartReply(s);
+      else if (ok) {
+        if (m.finalFrame) {
+          m.finalFrame = false;
+          const std::uint8_t code = std::uint8_t(m.lastFrameCode & ~kXBit);
+          m.morePages = code == fcfMPS || code == fcfEOM;
+          s.eomReceived = code == fcfEOM;
+          m.pageGood = true;
+          c.progress = fpGettingEOP;
+          m.forceStatus = true;
+          s.state = rf1WritePage;
+        } else {
+          SendTurnaround(s, "AT+FRH=3");
+        }
+      } else unexpected();
+      break;
+    case rf1WritePage: {
+      const int rc = FinishPage(s);
+      if (rc != 0) {
+        abortWith(s, rc);
+        break;
+      }
+      SendTurnaround(s, "AT+FTH=3");
+      c.progress = fpGettingEOD;
+      m.pageGood = true;
+      m.forceStatus = true;
+      s.state = rf1SendMCF;
+      break;
+    }
+    case rf1SendMCF:
+      if (connect) {
+        if (s.eomReceived && m.morePages) {
+          sendFrame(s, fcfMCF, false);
+          RestartReply(s);
+          s.state = rf1SendCSI;
+        } else {
+          sendFrame(s, fcfMCF, true);
+          RestartReply(s);
+        }
+      } else if (ok) {
+        if (m.morePages && s.eomReceived) {
+          waitMs(200);
+          SendTurnaround(s, "AT+FTH=3");
+          s.state = rf1SendCSI;
+        } else if (m.morePages) {
+          // Later pages come with the short training, as the first one.
+          SendTurnaround(s, "AT+FRM=" + std::string(shortModulationText(m.params.modulationIndex)));
+          s.nextDocument = 2;
+          s.state = rf1WtPgCnnct;
+        } else {
+          waitMs(200);
+          SendTurnaround(s, "AT+FRH=3");
+          CloseReceivedFile(s);
+          reportLog(s, lfaxReceiveOk);
+          c.faxFile.clear();
+          c.progress = fpGettingHangup;
+          m.forceStatus = true;
+          s.state = rf1WaitDCN;
+        }
+      } else unexpected();
+      break;
+    case rf1WaitDCN:
+      if (connect) RestartReply(s);
+      else if (ok) {
+        if (m.finalFrame) {
+          SendCommand(s, "ATH");
+          s.state = rf1WtHngp;
+        } else SendTurnaround(s, "AT+FRH=3");
+      } else unexpected();
+      break;
+    case rf1WtHngp:
+      if (ok) {
+        c.progress = fpGotHangup;
+        m.forceStatus = true;
+        s.state = rfComplete;
+      } else unexpected();
+      break;
+    case rfComplete: complete(s, e.cancel()); break;
+    case rfAbort: abortCall(s, e.cancel()); break;
+    default: unexpected(); break;
+  }
+}
+
+bool collecting(int st) {
+  return (st >= rf1Init1 && st <= rfWaiting) || st == rf1SendCSI || st == rf1SendDIS || st == rf1CollFrms ||
+         st == rf1StrtTrn || (st >= rf1Retrain && st <= rf2GtCnnct) || st == rf1FinPage || st == rf1WaitEOP ||
+         (st >= rf1SendMCF && st <= rf2GetFHNG);
+}
+
+bool onFrame(TFaxSession& s) {
+  TFaxCommon& c = s.common;
+  TFaxModemData& m = s.modem;
+  const ReceivedFrame f = splitFrame(m.response);
+  bool retrain = false;
+  int result = 0;
+  if (f.valid) {
+    m.finalFrame = f.final;
+    m.lastFrameCode = f.fcf;
+    switch (f.code()) {
+      case fcfCSI:
+      case fcfTSI:
+        c.remoteId = identifierFromField(f.fif);
+        c.progress = fpGotRemoteID;
+        m.forceStatus = true;
+        break;
+      case fcfFTT:
+      case fcfRTN: retrain = true; break;
+      case fcfDCS:
+        decodeDCS(m.params, reinterpret_cast<const std::uint8_t*>(f.fif.data()), f.fif.size());
+        c.progress = fpSessionParams;
+        m.forceStatus = true;
+        break;
+      case fcfDCN: result = ecCancelRequested; break;
+      default: break;
+    }
+  }
+  RestartReply(s);
+  if (result == ecCancelRequested) {
+    if (s.state == rf1WaitDCN) {
+      c.error = 0;  // the normal end of the call
+      return true;
+    }
+    abortWith(s, result);
+    return false;
+  }
+  if (retrain) {
+    waitMs(200);
+    SendTurnaround(s, "AT+FRH=3");
+    s.state = rf1CollFrms;
+    return false;
+  }
+  return true;
+}
+
+bool onLine(TFaxSession& s) {
+  const std::string& r = line(s);
+  if (isError(r)) {
+    abortWith(s, ecFaxBadModemResult);
+    return false;
+  }
+  const std::string& prefix = s.modem.class2.hangupPrefix;
+  if (s.common.faxClass != fcClass1 && !prefix.empty() && hasText(r, prefix) && s.state != rf2GetFHNG) {
+    s.modem.hangupCode = hangupCode(r);
+    abortWith(s, ecFaxSessionError);
+    return false;
+  }
+  return true;
+}
+
+void onReplyTimeout(TFaxSession& s) {
+  switch (s.state) {
+    case rf1SendCSI:
+      if (s.modem.retryCounter > 0) s.state = rf1CollRtry1;
+      else abortWith(s, ecTimeout);
+      break;
+    case rf1CollFrms: s.state = rf1CollRtry1; break;
+    case rf1WaitDCN: s.state = rfComplete; break;
+    default: abortWith(s, ecTimeout); break;
+  }
+}
+
+PassEnd passEnd(int st) {
+  switch (st) {
+    case rfInit: case rfAnswer: case rfStartPage: case rf1WritePage: case rfComplete: case rfAbort:
+      return PassEnd::RunAgain;
+    case rf1CollRtry1: case rf1CollRtry2: case rf1CollTrn: case rfDone:
+      return PassEnd::Return;
+    default:
+      return PassEnd::IfInput;
+  }
+}
+
+const MachineRules kReceiveRules{rfAbort, rfDone, true, &collecting, &onFrame, &onLine, &onReplyTimeout,
+                                 &runState, &passEnd, &receiveStateName, 79};
+}  // namespace
+
+const char* receiveStateName(int state) {
+  static const char* const names[] = {
+      "rfNone", "rfInit", "rf1Init1", "rf2Init1", "rf2Init1A", "rf2Init1B", "rf2Init2", "rf2Init3", "rfWaiting",
+      "rfAnswer", "rf1SendCSI", "rf1SendDIS", "rf1CollFrms", "rf1CollRtry1", "rf1CollRtry2", "rf1StrtTrn",
+      "rf1CollTrn", "rf1Timeout", "rf1Retrain", "rf1FinTrn", "rf1SendCFR", "rf1WtPgCnnct", "rf2ValCnnct",
+      "rf2GtSndID", "rf2GtCnnct", "rfStartPage", "rfGtPgDta", "rf1FinPage", "rf1WaitEOP", "rf1WritePage",
+      "rf1SendMCF", "rf1WaitDCN", "rf1WtHngp", "rf2GtPgRslt", "rf2GetFHNG", "rfComplete", "rfAbort", "rfDone"};
+  return state >= 0 && state <= rfDone ? names[state] : "";
+}
+
+void ReceiveFaxHandler(unsigned msg, unsigned wParam, std::int32_t lParam) {
+  TFaxSession* s = sessionOf(lParam);
+  if (!s) return;
+  runMachine(*s, kReceiveRules, msg, int(wParam & 0xFFFF));
+}
+
+}  // namespace qvx

@@ -1,0 +1,87 @@
+#pragma once
+// What the end-to-end session tests share: a Qt event loop for the
+// components' events, a data directory, pages, and a record of the events.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempHome.h"
+#include "common/PortDevices.h"
+#include "faxengine/FaxComponents.h"
+#include "faxmodem/ApfFixture.h"
+#include "faxmodem/FaxModemRig.h"
+#include "serial/ComPort.h"
+
+namespace qvx::test {
+
+inline QCoreApplication& qtApp() {
+  static int argc = 1;
+  static char name[] = "faxengine_session_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                              : new QCoreApplication(argc, argv);
+  return *app;
+}
+
+// Every event of a component, in order, as text: "status F", "status L",
+// "status", "log 1", "error -6005", "finish 0", "accept", "name".
+struct EventRecord {
+  std::vector<std::string> events;
+  bool finished = false;
+  int finishCode = 1;
+
+  void attach(TQvxCustomAbstractFax& fax) {
+    fax.OnFaxStatus = [this](TQvxCustomAbstractFax&, bool first, bool last) {
+      if (first || last) events.push_back(first ? "status F" : "status L");
+    };
+    fax.OnFaxLog = [this](TQvxCustomAbstractFax&, int code) { events.push_back("log " + std::to_string(code)); };
+    fax.OnFaxError = [this](TQvxCustomAbstractFax&, int code) { events.push_back("error " + std::to_string(code)); };
+    fax.OnFaxFinish = [this](TQvxCustomAbstractFax&, int code) {
+      events.push_back("finish " + std::to_string(code));
+      finished = true;
+      finishCode = code;
+    };
+  }
+  // Runs the event loop until the finish event or the time limit.
+  bool waitFinish(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!finished && std::chrono::steady_clock::now() < end)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return finished;
+  }
+  std::string joined() const {
+    std::string s;
+    for (const auto& e : events) s += (s.empty() ? "" : ", ") + e;
+    return s;
+  }
+};
+
+// A serial port on the simulated modem's pseudo-terminal.
+inline std::unique_ptr<TQvxComPort> portOn(const PtyModem& modem, int number = 1) {
+  setPortDevices({{number, modem.devicePath()}});
+  auto port = std::make_unique<TQvxComPort>();
+  port->SetComNumber(number);
+  return port;
+}
+
+// Rows [from, from + page.height) of got equal page, and the rest is white.
+inline ::testing::AssertionResult samePixels(const Bitmap& page, const Bitmap& got, int from) {
+  if (got.width != page.width) return ::testing::AssertionFailure() << "width " << got.width;
+  if (got.height < from + page.height)
+    return ::testing::AssertionFailure() << "height " << got.height << " < " << from + page.height;
+  const size_t rb = size_t(page.rowBytes());
+  for (int y = 0; y < page.height; ++y)
+    if (std::memcmp(&page.bits[size_t(y) * rb], &got.bits[size_t(y + from) * rb], rb) != 0)
+      return ::testing::AssertionFailure() << "row " << y << " differs";
+  for (int y = 0; y < from; ++y)
+    for (size_t i = 0; i < rb; ++i)
+      if (got.bits[size_t(y) * rb + i] != 0) return ::testing::AssertionFailure() << "header row " << y << " not white";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace qvx::test
