@@ -35,7 +35,13 @@ int compare(const std::string& path, int seed, int pageNo, bool fine, bool botto
   for (int y = 0; y < want.height; ++y)
     if (std::memcmp(&got.bits[size_t(y + offset) * size_t(got.rowBytes())], &want.bits[size_t(y) * size_t(want.rowBytes())],
                     size_t(want.rowBytes())) != 0)
-      ++wrongRows;
+    {
+      if (wrongRows++ < 5) {
+        int bits = 0;
+        for (int x = 0; x < want.width; ++x) bits += got.pixel(x, y + offset) != want.pixel(x, y);
+        std::fprintf(stderr, "row %d: %d pixels differ\n", y, bits);
+      }
+    }
   if (wrongRows != 0 || got.fine != fine) {
     std::fprintf(stderr, "%s page %d: %d rows differ, fine %d\n", path.c_str(), pageNo, wrongRows, got.fine ? 1 : 0);
     return 1;

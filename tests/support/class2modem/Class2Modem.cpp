@@ -20,7 +20,7 @@ const std::map<std::string, std::string> kClass2Names = {
 // Names only one class knows.
 const char* const kClass2Only[] = {"FBUG", "FRBC", "FWDFC", "FLNFC", "FVRFC", "FREL", "FECM",
                                    "FTBC", "FBADLIN", "FBADMUL", "FCTCRTY", "FK"};
-const char* const kClass20Only[] = {"FNR", "FIE", "FPP", "FRY", "FBU", "FAP", "FIT", "FLP", "FNS", "FEA",
+const char* const kClass20Only[] = {"FIP", "FNR", "FIE", "FPP", "FRY", "FBU", "FAP", "FIT", "FLP", "FNS", "FEA",
                                     "FPA", "FSA", "FCS"};
 // Settable parameters (by Class 2.0 name) and their initial values.
 const std::map<std::string, std::string> kDefaults = {
@@ -330,6 +330,11 @@ bool Class2Modem::extended(const std::string& rawName, char form, const std::str
     if (kClass2Names.count(rawName)) name = kClass2Names.at(rawName);
     else if (!contains(kClass2Only, rawName) && !kDefaults.count(rawName) && rawName != "FLO") return false;
     if (name == "FKS") return false;
+  }
+  if (name == "FIP" && c20() && (form == ' ' || form == '=')) {  // back to the initial parameters
+    params_ = kDefaults;
+    fis_ = fcc_ = FaxParams{};
+    return true;
   }
   if (name == "FIS" || name == "FCC") {
     FaxParams& p = name == "FIS" ? fis_ : fcc_;
