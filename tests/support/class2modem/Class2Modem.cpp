@@ -327,6 +327,8 @@ bool Class2Modem::extended(const std::string& rawName, char form, const std::str
     if (kClass2Names.count(rawName) || contains(kClass2Only, rawName)) return false;
   } else {
     if (contains(kClass20Only, rawName)) return false;
+    for (const auto& [c2name, c20name] : kClass2Names)
+      if (rawName == c20name) return false;  // the Class 2.0 spelling
     if (kClass2Names.count(rawName)) name = kClass2Names.at(rawName);
     else if (!contains(kClass2Only, rawName) && !kDefaults.count(rawName) && rawName != "FLO") return false;
     if (name == "FKS") return false;

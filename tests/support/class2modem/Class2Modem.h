@@ -19,9 +19,10 @@ namespace qvx::test {
 struct Class2ModemOptions {
   std::string linkPath;                // symbolic link to the device, if any
   std::string classList = "0,2,2.0";   // the answer to AT+FCLASS=?
-  // The next this many pages that cross the line are reported with page
-  // status 2 (retrain negative): sent pages are damaged on the line so the
-  // far end really answers RTN; received pages are answered with RTN.
+  // The next this many pages that cross the line get page status 2 (resend):
+  // a received page is answered RTN, so the far end sends it again; a sent
+  // page is reported with +FPTS:2 / +FPS:2 although the far end confirmed it
+  // (it is followed by MPS, so the far end waits for the page sent again).
   int resendPages = 0;
   // After this many pages the modem drops the call in the middle of the next
   // page and reports a hang-up; -1 never.
@@ -69,7 +70,7 @@ class Class2Modem {
   void fdt();
   void fet(Ppm ppm);
   void trainAndSendDcs();
-  char relayPageData(bool damage, bool hangupMidPage);
+  char relayPageData(bool hangupMidPage);
   void postPage(Ppm ppm);
   // Receiving station (answered).
   void answer();
@@ -111,6 +112,7 @@ class Class2Modem {
   Ppm rxPpm_ = Ppm::EOP;
   FaxParams remote_, session_;
   int resendLeft_ = 0;
+  bool forceResend_ = false;
   int pagesOnLine_ = 0;  // pages that crossed the line in this modem's life
 
   std::atomic<int> pagesSent_{0}, pagesReceived_{0}, lastHangup_{-1};

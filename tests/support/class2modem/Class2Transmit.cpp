@@ -116,10 +116,10 @@ void Class2Modem::fdt() {
     afterCfr_ = false;
     const Modulation& m = modulationFor(session_.br);
     if (!inner_.startTransmit(m.shortCode)) throw SessionFailed{kPhaseCTx};
-    const bool damage = resendLeft_ > 0;
-    if (damage) --resendLeft_;
+    forceResend_ = resendLeft_ > 0;
+    if (forceResend_) --resendLeft_;
     const bool hangup = options_.hangupAfterPages >= 0 && pagesOnLine_ >= options_.hangupAfterPages;
-    const char end = relayPageData(damage, hangup);
+    const char end = relayPageData(hangup);
     if (hangup) throw SessionFailed{kPhaseCTx};
     if (!inner_.endTransmit()) throw SessionFailed{kPhaseCTx};
     ++pagesOnLine_;
@@ -148,7 +148,7 @@ void Class2Modem::fet(Ppm ppm) {
 // Copies the DTE's page data to the line until the DTE ends the page; returns
 // the character after the closing DLE (ETX, or the Class 2.0 page-end
 // characters "," ";" ".").
-char Class2Modem::relayPageData(bool damage, bool hangupMidPage) {
+char Class2Modem::relayPageData(bool hangupMidPage) {
   const bool reverse = (std::stoi(param("FBO"), nullptr, 16) & 1) != 0;
   std::vector<std::uint8_t> block;
   long count = 0;
@@ -173,9 +173,6 @@ char Class2Modem::relayPageData(bool damage, bool hangupMidPage) {
     }
     std::uint8_t b = std::uint8_t(c);
     if (reverse) b = reverseBits(b);
-    // A damaged page: every third byte is garbled, so the far end finds most
-    // lines bad and answers RTN.
-    if (damage && count % 3 == 2) b ^= 0x5A;
     ++count;
     block.push_back(b);
     if (block.size() >= 256) flush();
@@ -190,6 +187,11 @@ char Class2Modem::relayPageData(bool damage, bool hangupMidPage) {
 }
 
 void Class2Modem::postPage(Ppm ppm) {
+  // A page whose status is forced to 2 is followed by MPS on the line, so the
+  // far end stays for the page sent again.
+  const bool forced = forceResend_;
+  forceResend_ = false;
+  if (forced && ppm == Ppm::EOP) ppm = Ppm::MPS;
   const std::uint8_t code = ppm == Ppm::MPS ? fcf::MPS : ppm == Ppm::EOM ? fcf::EOM : fcf::EOP;
   int ppr = 0;
   for (int tries = 0; tries < 3 && ppr == 0; ++tries) {
@@ -208,6 +210,11 @@ void Class2Modem::postPage(Ppm ppm) {
   }
   if (ppr == 0)
     throw SessionFailed{ppm == Ppm::MPS ? kNoMpsResponse : ppm == Ppm::EOM ? kNoEomResponse : kNoEopResponse};
+  if (forced && ppr == 1) {
+    report("+FPTS:", "+FPS:", "2");
+    result("OK");
+    return;
+  }
   if (ppr == 1 || ppr == 3) pagesSent_.fetch_add(1);
   report("+FPTS:", "+FPS:", std::to_string(ppr));
   if (ppr >= 4) throw SessionFailed{kPinPip};

@@ -144,8 +144,10 @@ FaxParams negotiate(const FaxParams& wanted, const FaxParams& remote) {
 }
 
 std::vector<std::uint8_t> encodeIdent(const std::string& id) {
+  // Right-justified, sent from the last character to the first: the blanks
+  // go out last, as fax machines send them.
   std::string field = id.substr(0, 20);
-  field.resize(20, ' ');
+  field.insert(0, 20 - field.size(), ' ');
   return std::vector<std::uint8_t>(field.rbegin(), field.rend());
 }
 
