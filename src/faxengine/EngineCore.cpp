@@ -1,5 +1,6 @@
 #include "faxengine/EngineCore.h"
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -125,6 +126,18 @@ bool SendCommandAndWait(TFaxSession& s, std::string_view text) {
   port(s).FlushInBuffer();
   port(s).SetEventBusy(wasBusy);
   return ok;
+}
+
+bool WaitForLine(TFaxSession& s, std::string_view text, int ticks) {
+  startReplyTimer(s, ticks);
+  for (;;) {
+    s.modem.response.clear();
+    if (!waitLineSync(s)) return false;
+    if (hasText(s.modem.response, text)) {
+      s.modem.response.clear();
+      return true;
+    }
+  }
 }
 
 Collected CollectResponse(TFaxSession& s) {
@@ -362,6 +375,7 @@ int StartSession(TFaxSession& s, TQvxDispatcher& dispatcher, FaxHandler handler,
     }
   }
   dispatcher.SetDataPointer(&s, 2);
+  for (char& ch : c.stationId) ch = char(std::toupper(std::uint8_t(ch)));
   if (sending) SendPreparation(s);
   else ReceivePreparation(s);
   if (c.error == 0) {

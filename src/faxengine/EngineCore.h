@@ -37,6 +37,9 @@ inline int SendTurnaround(TFaxSession& s, std::string_view text) { return SendCo
 // The first answer line stays in the response.
 bool SendCommandAndWait(TFaxSession& s, std::string_view text);
 
+// Reads lines until one contains text (true) or ticks pass (false).
+bool WaitForLine(TFaxSession& s, std::string_view text, int ticks);
+
 enum class Collected { Nothing, Line, Frame };
 // Takes waiting bytes into the response until a line or a frame completes.
 Collected CollectResponse(TFaxSession& s);

@@ -4,6 +4,7 @@
 // `TFaxSession` (the state machine's own fields). A component owns one set
 // for as long as it lives; every engine function works on a TFaxSession.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "faxengine/FaxReports.h"
 #include "faxengine/ModemText.h"
 #include "faxengine/T30Params.h"
+#include "faximage/FaxFont.h"
 
 namespace qvx {
 
@@ -35,7 +37,7 @@ struct TFaxCommon {
   void (*handler)(unsigned, unsigned, std::int32_t) = nullptr;
   bool sending = false;
   bool coverInProgress = false;
-  bool active = false;
+  std::atomic<bool> active{false};
   int dialAttempts = 1;
   int attemptCounter = 0;
   int retryWait = 0;         // ticks
@@ -72,7 +74,8 @@ struct TFaxModemData {
   bool modemInitialised = false;
   bool baudSwitched = false;
   bool cfrReceived = false;
-  bool dataMode = false;     // page data or training is being put (ends with DLE ETX)
+  bool dataMode = false;     // the modem is taking page data (until its "OK" after the page)
+  bool dataEnded = false;    // the page's closing DLE ETX has been put
   bool blindDial = false;
   bool detectBusy = true;
   char ecmWanted = '0';
@@ -121,6 +124,11 @@ struct TFaxSession {
   int state = 0;             // TSendState or TReceiveState
   std::string headerLine;
   bool skipRenegotiation = true;
+  std::FILE* coverText = nullptr;  // line reader of a text cover
+  std::array<std::uint8_t, 4096> coverBuffer{};
+  int coverTextLength = 0, coverTextPos = 0;
+  bool coverTextEnd = false, afterCR = false;
+  TFaxFontGlyphs coverFont;
   // Receiver.
   bool oneFax = false;
   bool constantStatus = false;
@@ -129,6 +137,7 @@ struct TFaxSession {
   int nextDocument = 3;      // 2 same file, 3 new file, 4 end of fax
   bool eomReceived = false;
   bool pageInProgress = false;  // a page header was written and not finished
+  std::atomic<bool> cancelRequested{false};  // set by CancelSession, taken by the handler
   bool returnFromHandler = false;  // a state asks the handler frame to return
   // Lets pending window messages through during synchronous waits.
   std::function<void()> pumpMessages;

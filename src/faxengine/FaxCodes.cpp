@@ -34,7 +34,7 @@ std::string ProgressText(int code) {
   return it == texts.end() ? std::string() : std::string(it->second);
 }
 
-std::string faxErrorText(int code) {
+std::string faxEngineErrorText(int code) {
   static const std::map<int, const char*> texts = {
       {-5001, "No more trigger slots"},
       {ecCancelRequested, "Cancel requested"},
@@ -45,9 +45,9 @@ std::string faxErrorText(int code) {
       {ecInternalWindowClass, "Internal error creating window class"},
       {ecNotCompatibleWinsock, "Component not compatible with WinSock"},
       {-3006, "Output buffer too small for block"},
-      {ecFaxBadFormat, "File is not an APF file"},
-      {ecFaxFontNotFound, "QVXFAX.FNT not found, or resource bad"},
-      {ecFaxFontTooLarge, "Font selected for enhanced text converter too large"},
+      {ecNotApfFile, "File is not an APF file"},
+      {ecHeaderFontNotFound, "QVXFAX.FNT not found, or resource bad"},
+      {ecHeaderFontTooLarge, "Font selected for enhanced text converter too large"},
       {ecFaxIncompatible, "Fax incompatible with remote fax"},
       {ecFaxBadModemResult, "Bad response from modem"},
       {ecFaxTrainError, "Modems failed to train"},

@@ -59,9 +59,9 @@ enum FaxError : int {
   ecComPortNotAssigned = -1005,
   ecInternalWindowClass = -1006,
   ecNotCompatibleWinsock = -1009,
-  ecFaxBadFormat = -8001,
-  ecFaxFontNotFound = -8052,
-  ecFaxFontTooLarge = -8055,
+  ecNotApfFile = -8001,
+  ecHeaderFontNotFound = -8052,
+  ecHeaderFontTooLarge = -8055,
   ecFaxIncompatible = -8060,
   ecFaxBadModemResult = -8061,
   ecFaxTrainError = -8062,
@@ -78,7 +78,7 @@ enum FaxError : int {
 
 // The text of an engine or component error code, including the I/O codes;
 // "" for a code without text.
-std::string faxErrorText(int code);
+std::string faxEngineErrorText(int code);
 
 // Requests between the engine and its component.
 enum FaxMessage : std::uint16_t {

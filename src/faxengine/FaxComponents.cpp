@@ -10,17 +10,19 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <unistd.h>
 
 #include "common/ErrorTexts.h"
 #include "common/Ticks.h"
 #include "faxengine/EngineCore.h"
 #include "faxengine/FaxMachines.h"
+#include "faxengine/PageData.h"
 #include "serial/ComPort.h"
 
 namespace qvx {
 
-EFaxSessionError::EFaxSessionError(int code) : std::runtime_error(faxErrorText(code)), code_(code) {}
+EFaxSessionError::EFaxSessionError(int code) : std::runtime_error(faxEngineErrorText(code)), code_(code) {}
 
 TQvxCustomAbstractFax::TQvxCustomAbstractFax(bool sending, TQvxComPort* port)
     : window_(std::make_unique<QObject>()), sending_(sending) {
@@ -34,8 +36,24 @@ TQvxCustomAbstractFax::TQvxCustomAbstractFax(bool sending, TQvxComPort* port)
 }
 
 TQvxCustomAbstractFax::~TQvxCustomAbstractFax() {
-  if (s_.common.active) CancelSession();
+  // A session must not outlive its records: cancel it and wait until the
+  // port's thread has left the machine (the reports it still makes are
+  // answered here; the finish report no longer reaches anyone).
+  if (s_.common.active) {
+    CancelSession();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s_.common.active && std::chrono::steady_clock::now() < end) {
+      if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::lock_guard<std::recursive_mutex> guard(s_.lock);
+  if (s_.common.active) {
+    s_.common.sink = nullptr;
+    FinishSession(s_);
+  }
   s_.common.sink = nullptr;
+  CloseFaxFile(s_);
 }
 
 void TQvxCustomAbstractFax::SetComPort(TQvxComPort* port) {
@@ -95,7 +113,11 @@ void TQvxCustomAbstractFax::start(FaxHandler handler) {
 
 void TQvxCustomAbstractFax::CancelSession() {
   if (!s_.common.active || !s_.common.dispatcher || !s_.common.handler) return;
-  s_.common.handler(fmCancel, 0, std::int32_t(std::uint32_t(s_.common.dispatcher->Handle()) << 16));
+  // The machine runs on the port's thread, which also moves the bytes; the
+  // cancel is handed to it (a timer event due at once) rather than run here,
+  // where it would wait for that thread and the modem's answers with it.
+  s_.cancelRequested = true;
+  if (s_.common.statusTimer > 0) s_.common.dispatcher->SetTimerTrigger(s_.common.statusTimer, 0, true);
 }
 
 std::set<TFaxClass> TQvxCustomAbstractFax::QueryFaxClasses() {
@@ -207,7 +229,7 @@ std::string TQvxSendFax::joinFiles() {
     const bool okHeader = std::fread(header, 1, 64, in) == 64 && std::memcmp(header, "APF10\x1A", 6) == 0;
     if (!okHeader) {
       std::fclose(in);
-      fail(ecFaxBadFormat);
+      fail(ecNotApfFile);
     }
     pages += header[32] | header[33] << 8;
     if (i == 0) {

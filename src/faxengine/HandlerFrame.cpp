@@ -9,6 +9,10 @@ void runMachine(TFaxSession& s, const MachineRules& rules, unsigned msg, int tri
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   TFaxCommon& c = s.common;
   if (msg == tmTriggerAvail) trigger = 0;
+  if (s.cancelRequested.exchange(false)) {
+    msg = 0x7EA0;  // fmCancel
+    trigger = 0;
+  }
   if (trigger != 0 && trigger != c.replyTrigger && trigger != c.statusTimer && trigger != c.bufferFreeTrigger &&
       trigger != c.bufferEmptyTrigger)
     return;

@@ -11,6 +11,9 @@
 #include "common/ErrorTexts.h"
 #include "faxengine/EngineCore.h"
 #include "faxengine/FaxCodes.h"
+#include "faxengine/HeaderMacros.h"
+#include "faximage/FaxFont.h"
+#include "faximage/T4Encoder.h"
 #include "faxengine/T30Frames.h"
 #include "serial/Dispatcher.h"
 
@@ -60,7 +63,7 @@ int OpenFaxFile(TFaxSession& s, std::string& name) {
   }
   if (std::memcmp(s.modem.fileHeader.data(), kSignature, 6) != 0) {
     CloseFaxFile(s);
-    return ecFaxBadFormat;
+    return ecNotApfFile;
   }
   return 0;
 }
@@ -101,6 +104,8 @@ int NextPage(TFaxSession& s) {
       std::string name = c.faxFile;
       const int rc = OpenFaxFile(s, name);
       if (rc != 0) return rc;
+    } else {
+      CloseCoverText(s);
     }
     c.coverInProgress = false;
     c.coverFile.clear();
@@ -113,12 +118,108 @@ int NextPage(TFaxSession& s) {
 }
 
 int OpenCover(TFaxSession& s) {
-  if (!s.modem.coverIsApf) return ecNoFilename;
+  if (!s.modem.coverIsApf) {
+    CloseCoverText(s);
+    s.coverText = std::fopen(s.common.coverFile.c_str(), "rb");
+    if (!s.coverText) return s.common.coverFile.empty() ? ecFileNotFound : ioError();
+    s.coverTextLength = s.coverTextPos = 0;
+    s.coverTextEnd = s.afterCR = false;
+    return loadBuiltinFont(48, s.modem.pageResolution == '1', s.coverFont);
+  }
   std::string name = s.common.coverFile;
   int rc = OpenFaxFile(s, name);
   if (rc == 0) rc = LocatePage(s, 1);
   if (rc == 0) rc = ReadPageHeader(s);
   return rc;
+}
+
+int PutCodedLine(TFaxSession& s, const std::uint8_t* data, std::size_t length);
+
+static HeaderMacroValues headerValues(const TFaxSession& s) {
+  const TFaxCommon& c = s.common;
+  HeaderMacroValues v;
+  v.date = currentDateText();
+  v.time = currentTimeText();
+  v.stationId = c.stationId;
+  v.sender = c.headerSender;
+  v.recipient = c.headerRecipient;
+  v.title = c.headerTitle;
+  v.pageTotal = c.pageTotal + c.coverCount;
+  v.pageNumber = headerPageNumber(c.currentPage, c.coverCount, c.coverInProgress);
+  return v;
+}
+
+static int PutTextLine(TFaxSession& s, const TFaxFontGlyphs& font, const std::string& text) {
+  TLineCoding coding;
+  coding.pageWidth = (s.modem.pageHeader[4] & pfWide) ? 2048 : 1728;
+  std::uint8_t raster[4096];
+  std::uint8_t coded[kLineBufferSize];
+  const std::string shown = text.substr(0, 255);
+  for (int row = 1; row <= font.rows; ++row) {
+    std::memset(raster, 0, sizeof raster);
+    renderTextRow(font, shown, row, raster);
+    const std::size_t length = codeRasterLine(raster, coding, coded);
+    const int rc = PutCodedLine(s, coded, length);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+void CloseCoverText(TFaxSession& s) {
+  if (s.coverText) std::fclose(s.coverText);
+  s.coverText = nullptr;
+}
+
+namespace {
+// The next line of a text cover: lines end at CR or LF (an LF right after a
+// CR belongs to it); a Ctrl-Z closing a 4096-byte read ends the text.
+bool readCoverLine(TFaxSession& s, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (s.coverTextPos >= s.coverTextLength) {
+      if (s.coverTextEnd || !s.coverText) return any;
+      s.coverTextLength = int(std::fread(s.coverBuffer.data(), 1, s.coverBuffer.size(), s.coverText));
+      s.coverTextPos = 0;
+      if (s.coverTextLength > 0 && s.coverBuffer[std::size_t(s.coverTextLength - 1)] == 0x1A) {
+        --s.coverTextLength;
+        s.coverTextEnd = true;
+      }
+      if (s.coverTextLength <= 0) {
+        s.coverTextEnd = true;
+        return any;
+      }
+    }
+    const char c = char(s.coverBuffer[std::size_t(s.coverTextPos++)]);
+    if (c == '\n' && s.afterCR) {  // the LF of a CR LF
+      s.afterCR = false;
+      continue;
+    }
+    s.afterCR = c == '\r';
+    if (c == '\r' || c == '\n') return true;
+    line += c;
+    any = true;
+  }
+}
+}  // namespace
+
+int SendCoverLines(TFaxSession& s) {
+  std::string line;
+  while (port(s).OutBuffFree() > 4096) {
+    if (!readCoverLine(s, line)) {
+      // The end of the text ends the page.
+      std::uint8_t codes[16];
+      const std::size_t length = buildPageEndCodes(codes);
+      int rc = PutEscaped(s, codes, length);
+      const long pad = long(s.modem.params.minLineBytes) - long(length);
+      static const std::uint8_t zeros[8192] = {};
+      if (rc == 0 && pad > 0) rc = port(s).PutBlock(zeros, std::size_t(pad));
+      return rc != 0 ? rc : 1;
+    }
+    const int rc = PutTextLine(s, s.coverFont, expandHeaderMacros(line, headerValues(s)));
+    if (rc != 0) return rc;
+  }
+  return 0;
 }
 
 int PutEscaped(TFaxSession& s, const std::uint8_t* data, std::size_t length) {
@@ -166,9 +267,15 @@ int SendPageHeaderLine(TFaxSession& s) {
     const long room = long(s.bufferMinimum) - long(port(s).OutBuffUsed());
     return room > 0 ? port(s).PutBlock(zeros, std::min<std::size_t>(std::size_t(room), sizeof zeros)) : 0;
   };
-  // The header text itself needs the fax font and line coder; without them
-  // the page starts with its blank lines only.
-  int rc = PutBlankLines(s, 8);
+  TFaxFontGlyphs font;
+  int rc = loadBuiltinFont(16, s.modem.pageResolution == '1', font);
+  if (rc != 0) return rc;
+  rc = PutBlankLines(s, 8);
+  if (rc == 0 && !s.headerLine.empty()) {
+    const std::string text = expandHeaderMacros(s.headerLine, headerValues(s));
+    rc = fill();
+    if (rc == 0) rc = PutTextLine(s, font, text);
+  }
   if (rc == 0) rc = fill();
   return rc;
 }

@@ -27,9 +27,14 @@ int ReadPageHeader(TFaxSession& s);
 // After a page was sent and more follow: leaves the cover or steps to the
 // next page and reads its header. 0 or an error.
 int NextPage(TFaxSession& s);
-// Opens the cover (an APF cover's first page). Text covers are not
-// supported (-6010 is returned for them).
+// Opens the cover: an APF cover's first page, or a text cover's reader and
+// the standard built-in font. 0 or an error.
 int OpenCover(TFaxSession& s);
+void CloseCoverText(TFaxSession& s);
+// Renders and puts text cover lines while the output buffer has room: 1 at
+// the end of the text (the page end codes are out), 0 when more is to come,
+// or an error.
+int SendCoverLines(TFaxSession& s);
 
 // Puts bytes with every DLE doubled; 0 or the port's error.
 int PutEscaped(TFaxSession& s, const std::uint8_t* data, std::size_t length);
@@ -37,7 +42,8 @@ int PutEscaped(TFaxSession& s, const std::uint8_t* data, std::size_t length);
 int PutCodedLine(TFaxSession& s, const std::uint8_t* data, std::size_t length);
 // Puts `count` blank (all-white) coded lines.
 int PutBlankLines(TFaxSession& s, int count);
-// The page header line: blank lines and zero fill around it.
+// The page header line: 8 blank lines, then the expanded `HeaderLine` in the
+// small built-in font, with zero fill up to `BufferMinimum` around it.
 int SendPageHeaderLine(TFaxSession& s);
 // Writes page data while the output buffer has room: 1 when the page is
 // complete (the caller ends it), 0 when more is to come, or an error.

@@ -145,7 +145,6 @@ void init(TFaxSession& s) {
       CloseFaxFile(s);
     }
   }
-  if (rc == 0 && c.coverInProgress && !s.modem.coverIsApf) rc = ecNoFilename;  // text covers need the fax font
   if (rc != 0) {
     abortWith(s, rc);
     return;
@@ -162,6 +161,7 @@ void init(TFaxSession& s) {
 }
 
 void closeFax(TFaxSession& s) {
+  CloseCoverText(s);
   CloseFaxFile(s);
   s.pageResends = 0;
   s.common.coverInProgress = false;
@@ -176,12 +176,18 @@ void abortFax(TFaxSession& s, bool cancel) {
   TFaxCommon& c = s.common;
   if (s.modem.dataMode) {
     // The modem is taking page data: without carrier detect (a line with no
-    // modem signals) no escape would reach it, so end the data first; the
-    // hang-up command then finds it in command mode.
-    port(s).FlushOutBuffer();
-    port(s).PutString(std::string_view("\x10\x03", 2));
-    s.modem.dataMode = false;
+    // modem signals) no escape would reach it, so end the data first (a zero
+    // byte first completes a DLE pair the flush may have cut) and wait for
+    // the modem's "OK" once what it holds has gone out; only then does it
+    // take the hang-up command.
+    if (!s.modem.dataEnded) {
+      port(s).FlushOutBuffer();
+      port(s).PutString(std::string_view("\x00\x10\x03", 3));
+    }
+    WaitForLine(s, "OK", s.modem.dataTimeout);
+    s.modem.dataMode = s.modem.dataEnded = false;
   }
+  CloseCoverText(s);
   CloseFaxFile(s);
   reportLog(s, lfaxTransmitFail);
   HangUpSender(s);
@@ -300,6 +306,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       if (connect) {
         armReplyTrigger(s, 18);
         m.dataMode = true;
+        m.dataEnded = false;
         s.state = tfWaitXon;
       } else unexpected();
       break;
@@ -333,10 +340,39 @@ void runState(TFaxSession& s, const FaxEvent& e) {
     case tfOpenCover: {
       c.bytesDone = 0;
       const int rc = OpenCover(s);
-      if (rc != 0) abortWith(s, rc);
-      else s.state = tfPrepPage;
+      if (rc != 0) {
+        abortWith(s, rc);
+      } else if (m.coverIsApf) {
+        s.state = tfPrepPage;
+      } else {
+        armReplyTrigger(s, m.dataTimeout);
+        armBufferFree(s, 4096);
+        c.progress = fpSendingPage;
+        s.state = tfSendCover;
+      }
       break;
     }
+    case tfSendCover:
+      if (e.trigger == c.bufferFreeTrigger) {
+        const int rc = SendCoverLines(s);
+        if (rc < 0) {
+          abortWith(s, rc);
+        } else if (rc == 1) {
+          port(s).PutString(std::string_view("\x10\x03", 2));
+          m.dataEnded = true;
+          c.progress = fpSendingPage;
+          armReplyTrigger(s, m.dataTimeout);
+          armBufferEmpty(s, 0);
+          s.state = tfDrainPage;
+        } else {
+          armReplyTrigger(s, m.dataTimeout);
+          armBufferFree(s, 4096);
+        }
+      } else if (e.trigger == c.replyTrigger) {
+        m.forceStatus = true;
+        abortWith(s, ecTimeout);
+      } else readAndIgnore(s);
+      break;
     case tfPrepPage: {
       c.bytesDone = 0;
       const auto& h = m.pageHeader;
@@ -355,7 +391,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
           abortWith(s, rc);
         } else if (rc == 1) {
           port(s).PutString(std::string_view("\x10\x03", 2));
-          m.dataMode = false;
+          m.dataEnded = true;
           c.progress = fpSendingPage;
           armReplyTrigger(s, m.dataTimeout);
           armBufferEmpty(s, 0);
@@ -393,6 +429,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       break;
     case tf1PageEnd:
       if (ok) {
+        m.dataMode = m.dataEnded = false;
         m.retryCounter = 0;
         c.progress = fpSendingEOP;
         s.state = tf1PrepEOP;

@@ -85,17 +85,17 @@ TEST(FailurePath, CancelInMidPageHangsUp) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!record.finished && std::chrono::steady_clock::now() < end &&
          !(fax.ProgressCode() == fpSendingPage && fax.BytesDone() > 2000))
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EventRecord::pumpEvents();
   ASSERT_FALSE(record.finished) << record.joined();
   fax.CancelSession();
   ASSERT_TRUE(record.waitFinish(30)) << record.joined();
   EXPECT_EQ(record.joined(), "status F, log 1, error -6005, log 3, status L, finish -6005");
   EXPECT_EQ(fax.ProgressCode(), fpUserAbort);
-  // The line was hung up: the fax machine lost the call before any page
-  // was through.
+  // The line was hung up: the fax machine lost the call in the first page
+  // (the cut page may count as received there, the second never came).
   ASSERT_TRUE(rig.terminal->waitFinished(20000));
   EXPECT_NE(rig.terminal->result().completionCode, 0);
-  EXPECT_EQ(rig.terminal->result().pagesTransferred, 0);
+  EXPECT_LE(rig.terminal->result().pagesTransferred, 1);
 }
 
 TEST(FailurePath, FarEndVanishingInMidPageKeepsTheFinishedPages) {
@@ -161,7 +161,11 @@ TEST(FailurePath, RefusedFaxMakesNoFile) {
 TEST(FailurePath, NoisyLineFallsBackToALowerSpeed) {
   SendSetup setup;
   LineImpairment noisy;
-  noisy.noiseDbm0 = -28.0;
+  // 20 dB of loss and noise about 17 dB below the signal: too little for
+  // 9600 bps, enough for a lower speed; the noise stays under the
+  // receivers' carrier threshold, as a line's noise floor does.
+  noisy.attenuationDb = 20.0;
+  noisy.noiseDbm0 = -51.0;
   TerminalRig rig(setup.options, {}, noisy);
   auto port = portOn(*rig.modem);
   EventRecord record;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -50,9 +51,15 @@ struct EventRecord {
   // Runs the event loop until the finish event or the time limit.
   bool waitFinish(int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!finished && std::chrono::steady_clock::now() < end)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!finished && std::chrono::steady_clock::now() < end) pumpEvents();
     return finished;
+  }
+  // Sleeps in the event loop until an event or 50 ms have passed.
+  static void pumpEvents() {
+    QTimer tick;
+    tick.setSingleShot(true);
+    tick.start(50);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   std::string joined() const {
     std::string s;

@@ -70,7 +70,20 @@ void FaxTerminal::startSession(bool calling) {
 void FaxTerminal::endSession() {
   if (impl_->fax != nullptr) {
     // Closing the session writes out what the T.30 side holds (the TIFF file).
-    t30_terminate(fax_get_t30_state(impl_->fax));
+    t30_state_t* t30 = fax_get_t30_state(impl_->fax);
+    t30_terminate(t30);
+    {
+      // A call that ends before phase E is reported here.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!result_.finished) {
+        t30_stats_t stats{};
+        t30_get_transfer_statistics(t30, &stats);
+        result_.finished = true;
+        result_.completionCode = stats.current_status == T30_ERR_OK ? T30_ERR_CALLDROPPED : stats.current_status;
+        result_.completionText = t30_completion_code_to_str(result_.completionCode);
+        result_.pagesTransferred = impl_->calling ? stats.pages_tx : stats.pages_rx;
+      }
+    }
     fax_free(impl_->fax);
     impl_->fax = nullptr;
   }

@@ -100,9 +100,18 @@ void PtyModem::flushOutput() {
   }
 }
 
+namespace {
+// The modem takes bytes unless its transmit buffer is full; commands are
+// always read (the hold flag can stay set once page data has ended).
+bool accepting(t31_state_t* t31) {
+  const int mode = t31->at_state.at_rx_mode;
+  return !t31->tx.holding || mode == AT_MODE_ONHOOK_COMMAND || mode == AT_MODE_OFFHOOK_COMMAND;
+}
+}  // namespace
+
 short PtyModem::pollEvents() const {
   short events = 0;
-  if (!impl_->t31->tx.holding) events |= POLLIN;
+  if (accepting(impl_->t31)) events |= POLLIN;
   if (!impl_->out.empty()) events |= POLLOUT;
   return events;
 }
@@ -111,7 +120,7 @@ void PtyModem::service(short revents) {
   if (revents & POLLOUT) flushOutput();
   if ((revents & POLLIN) || revents == 0) {
     char buf[1024];
-    while (!impl_->t31->tx.holding) {
+    while (accepting(impl_->t31)) {
       // Take no more than the modem's buffer can hold, so flow control works.
       const ssize_t n = read(master_, buf, 256);
       if (n <= 0) break;

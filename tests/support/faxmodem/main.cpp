@@ -120,7 +120,11 @@ int main(int argc, char** argv) {
       called = true;
       terminal->placeCall();
     }
-    if (terminal && exitWhenDone && terminal->result().finished) break;
+    if (terminal && exitWhenDone && terminal->result().finished) {
+      // Leave the caller's modem a moment to hang up before it goes away.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      break;
+    }
     if (timeoutS > 0 && elapsed >= timeoutS * 1000LL) {
       rc = 3;
       break;

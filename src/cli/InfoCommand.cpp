@@ -1,0 +1,58 @@
+// qvxfax info: what an APF file holds.
+#include <iostream>
+
+#include "cli/Args.h"
+#include "cli/Command.h"
+#include "faximage/ApfReader.h"
+#include "faximage/FaxErrors.h"
+#include "faximage/UnpackerEngine.h"
+
+namespace qvx::cli {
+namespace {
+
+const char* kUsage =
+    "usage: qvxfax info FILE.APF\n\n"
+    "Prints the sender ID, the date, the page count and for each page its flags,\n"
+    "its size in pixels (width x decoded lines) and its coded length in bytes.\n";
+
+int runInfo(const std::vector<std::string>& argv) {
+  Args args(argv, {}, {});
+  if (args.helpRequested()) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.positionals().size() != 1) throw UsageError("info takes one APF file");
+  const std::string name = args.positionals()[0];
+  TApfReader reader;
+  raiseFaxError(reader.open(name));
+  const TApfFileHeader& header = reader.header();
+  std::cout << "file:       " << name << "\n"
+            << "sender ID:  \"" << header.senderId << "\"\n"
+            << "date:       " << dosDateTimeText(header.dateTime) << "\n"
+            << "pages:      " << header.pageCount << "\n";
+  TUnpackerEngine engine;
+  engine.clearFlags(ufYield | ufDoubleHeight | ufHalfWidth);
+  for (int page = 1; page <= header.pageCount; ++page) {
+    TApfPageHeader ph;
+    uint64_t offset = 0;
+    raiseFaxError(reader.locatePage(page, ph, offset));
+    int lines = 0;
+    engine.setOutputLine([&](bool starting, bool ending, const uint8_t*, int, int) {
+      if (!starting && !ending) ++lines;
+    });
+    raiseFaxError(engine.decodePage(name, page, false));
+    std::cout << "page " << page << ":     flags " << ph.flags << " ("
+              << ((ph.flags & pfHighRes) ? "fine" : "standard") << ", " << pageWidthForFlags(ph.flags)
+              << " wide" << ((ph.flags & pfLengthWords) ? ", line records" : ", bit stream") << "), "
+              << pageWidthForFlags(ph.flags) << " x " << lines << " pixels, " << ph.imageLength
+              << " bytes coded";
+    if (engine.badCodes() > 0) std::cout << ", " << engine.badCodes() << " bad codes";
+    std::cout << "\n";
+  }
+  return 0;
+}
+
+const CommandRegistrar registrar({"info", "describe an APF fax file and its pages", kUsage, runInfo});
+
+}  // namespace
+}  // namespace qvx::cli

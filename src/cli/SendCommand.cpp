@@ -1,0 +1,70 @@
+// qvxfax send: sends APF fax files through a fax modem.
+#include <iostream>
+
+#include "cli/Command.h"
+#include "cli/FaxCliSupport.h"
+#include "faxengine/FaxCodes.h"
+
+namespace qvx::cli {
+namespace {
+
+const char* kUsage =
+    "usage: qvxfax send --port N|--device DEV --number NUMBER [--class detect|1|2|2.0] [--bps N]\n"
+    "                   [--ecm] [--station-id ID] [--header TEXT] [--cover FILE.APF]\n"
+    "                   [--dial-prefix P] [--attempts N] [--retry-wait S] [--dial-wait S]\n"
+    "                   [--pulse] [--blind] FILE.APF...\n\n"
+    "Sends the files as one fax and prints the progress. Exits 0 only when the\n"
+    "fax went through.\n";
+
+int runSend(const std::vector<std::string>& argv) {
+  std::set<std::string> values = {"--number", "--class", "--bps", "--station-id", "--header", "--cover",
+                                  "--dial-prefix", "--attempts", "--retry-wait", "--dial-wait"};
+  values.insert(kPortOptions.begin(), kPortOptions.end());
+  Args args(argv, values, {"--ecm", "--pulse", "--blind"});
+  if (args.helpRequested()) {
+    std::cout << kUsage;
+    return 0;
+  }
+  const std::string number = args.value("--number", "");
+  if (number.empty()) throw UsageError("send needs --number");
+  if (args.positionals().empty() && !args.value("--cover")) throw UsageError("send needs a fax file");
+  ensureEventLoop();
+  auto port = portFromArgs(args);
+  TQvxSendFax fax(port.get());
+  fax.SetFaxClass(faxClassFromArgs(args, fcDetect));
+  fax.SetDesiredBPS(args.integer("--bps", 9600, 2400, 14400));
+  fax.SetDesiredECM(args.has("--ecm"));
+  fax.SetStationID(args.value("--station-id", ""));
+  fax.SetHeaderLine(args.value("--header", ""));
+  fax.CoverFile = args.value("--cover", "");
+  fax.SetDialPrefix(args.value("--dial-prefix", ""));
+  fax.SetDialAttempts(args.integer("--attempts", 3, 0, 100));
+  fax.SetDialRetryWait(args.integer("--retry-wait", 60, 0, 3600));
+  fax.SetDialWait(args.integer("--dial-wait", 60, 1, 600));
+  fax.SetToneDial(!args.has("--pulse"));
+  fax.SetBlindDial(args.has("--blind"));
+  fax.SetFaxFileExt("APF");
+  fax.FaxFileList = args.positionals();
+  fax.PhoneNumber = number;
+  printProgress(fax);
+  int failed = 0;
+  fax.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
+    if (code == lfaxTransmitFail) ++failed;
+    if (code == lfaxTransmitOk)
+      std::cout << "Sent " << cp.PageTotal() << " page(s) at " << cp.LineSpeed() << " bps" << std::endl;
+  };
+  try {
+    fax.BeginSending();
+  } catch (const EFaxSessionError& e) {
+    std::cerr << "qvxfax send: " << e.what() << " (" << e.ErrorCode() << ")\n";
+    return 1;
+  }
+  const int code = runUntilFinish(fax);
+  std::cout << (code == 0 ? std::string("Fax sent") : "Fax failed: " + faxEngineErrorText(code)) << std::endl;
+  return code == 0 && failed == 0 ? 0 : 1;
+}
+
+const CommandRegistrar registrar({"send", "send APF fax files through a fax modem", kUsage, runSend});
+
+}  // namespace
+}  // namespace qvx::cli

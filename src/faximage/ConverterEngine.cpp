@@ -1,0 +1,144 @@
+#include "faximage/ConverterEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "common/ErrorTexts.h"
+#include "faximage/FaxErrors.h"
+#include "faximage/InputReaders.h"
+
+namespace qvx {
+
+void TConverterEngine::decideImageLayout(int64_t w) {
+  const int64_t room = int64_t(pageWidth) - int64_t(std::min<uint32_t>(leftMargin, uint32_t(pageWidth)));
+  doubleWidth = (options & coDoubleWidth) && !highRes && room >= 2 * w;
+  halfHeight = (options & coHalfHeight) && !highRes && !doubleWidth;
+  centerOffset = 0;
+  if ((options & coCenterImage) && pageWidth - w > 15)
+    centerOffset = int(doubleWidth ? (pageWidth - 2 * w) / 32 : (pageWidth - w) / 16);
+}
+
+size_t TConverterEngine::codeRasterLine(const uint8_t* rasterLine) {
+  TLineCoding coding;
+  coding.pageWidth = pageWidth;
+  coding.leftMargin = int(std::min<uint32_t>(leftMargin, uint32_t(pageWidth)));
+  coding.doubleWidth = doubleWidth;
+  return qvx::codeRasterLine(rasterLine, coding, lineBuffer.data());
+}
+
+std::unique_ptr<TConverterEngine> createConverterEngine(TFaxInputDocumentType type) {
+  auto engine = std::make_unique<TConverterEngine>();
+  switch (type) {
+    case idTiff: engine->reader = makeTiffReader(); engine->defaultExtension = "TIF"; break;
+    case idPcx: engine->reader = makePcxReader(); engine->defaultExtension = "PCX"; break;
+    case idDcx: engine->reader = makeDcxReader(); engine->defaultExtension = "DCX"; break;
+    case idBmp: engine->reader = makeBmpReader(); engine->defaultExtension = "BMP"; break;
+    case idUser: break;
+    case idText:
+    case idTextEx:
+    case idNone:
+    case idBitmap: return nullptr;
+  }
+  return engine;
+}
+
+namespace {
+
+std::string withDefaultExtension(const std::string& name, const std::string& ext) {
+  if (name.empty() || ext.empty() || std::filesystem::path(name).has_extension()) return name;
+  return name + "." + ext;
+}
+
+std::string outputName(const std::string& inName, const std::string& outName) {
+  if (outName.empty()) return std::filesystem::path(inName).replace_extension("APF").string();
+  return withDefaultExtension(outName, "APF");
+}
+
+class Conversion {
+ public:
+  explicit Conversion(TConverterEngine& e) : e_(e) {}
+
+  int run(const std::string& in, const std::string& out) {
+    e_.currentPage = e_.currentLine = e_.lastPageStarted = 0;
+    e_.bytesRead = e_.bytesToRead = 0;
+    const std::string inName = withDefaultExtension(in, e_.defaultExtension);
+    if (inName.empty()) return ecFileNotFound;
+    if (!e_.reader) return ecBadArgument;
+    if (int rc = e_.output.create(outputName(inName, out))) return rc;
+    int rc = report(csStart);
+    bool opened = false;
+    if (rc == 0) {
+      rc = e_.reader->open(e_, inName);
+      opened = rc == 0;
+    }
+    if (rc == 0) rc = pages();
+    if (opened) {
+      report(csEnd);  // the work is done: an abort asked for now changes nothing
+      e_.reader->close(e_);
+    }
+    if (rc == 0) rc = e_.output.finish(e_.stationId);
+    if (rc != 0) e_.output.abort();
+    return rc;
+  }
+
+ private:
+  int report(TCvtStatusKind kind) { return e_.status && e_.status(kind, e_) ? ecConvertAbort : 0; }
+
+  int yieldNow() { return e_.yield ? e_.yield() : 0; }
+
+  // The page header goes out just before the page's first record.
+  int beginPageOnce() {
+    if (e_.lastPageStarted == e_.currentPage) return 0;
+    e_.lastPageStarted = e_.currentPage;
+    return e_.output.beginPage(e_.highRes, e_.pageWidth);
+  }
+
+  int record(const uint8_t* coded, size_t length) {
+    if (int rc = beginPageOnce()) return rc;
+    return e_.output.writeLineRecord(coded, length);
+  }
+
+  int pages() {
+    std::vector<uint8_t> white(kRasterBufferSize, 0);
+    bool morePages = true;
+    while (morePages) {
+      e_.currentPage++;
+      e_.currentLine = 0;
+      for (uint32_t i = 0; i < e_.topMargin; ++i) {
+        const size_t n = e_.codeRasterLine(white.data());
+        if (int rc = record(e_.lineBuffer.data(), n)) return rc;
+      }
+      for (;;) {
+        std::fill(e_.raster.begin(), e_.raster.end(), 0);
+        int length = 0;
+        bool endOfPage = false;
+        if (int rc = e_.reader->readLine(e_, length, endOfPage, morePages)) return rc;
+        e_.currentLine++;
+        if (int rc = report(csLine)) return rc;
+        if (endOfPage) break;
+        if (!(e_.halfHeight && e_.currentLine % 2 == 0)) {
+          const size_t n = e_.codeRasterLine(e_.raster.data());
+          if (int rc = record(e_.lineBuffer.data(), n)) return rc;
+        }
+        if ((e_.options & coYieldOften) && (e_.options & coYield) && e_.currentLine % 16 == 0)
+          if (int rc = yieldNow()) return rc;
+      }
+      if (int rc = beginPageOnce()) return rc;
+      if (int rc = e_.output.endPage()) return rc;  // writes the end-of-page record
+      if (e_.options & coYield)
+        if (int rc = yieldNow()) return rc;
+    }
+    return 0;
+  }
+
+  TConverterEngine& e_;
+};
+
+}  // namespace
+
+int runConversion(TConverterEngine& engine, const std::string& inName, const std::string& outName) {
+  return Conversion(engine).run(inName, outName);
+}
+
+}  // namespace qvx

@@ -1,0 +1,191 @@
+#include "faximage/T4Decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "faximage/ApfFormat.h"
+
+namespace qvx {
+namespace {
+
+// The next 13 bits of the stream at bit position pos, first bit in bit 0.
+inline uint32_t peek13(const uint8_t* data, size_t size, size_t pos) {
+  const size_t byte = pos >> 3;
+  uint32_t v = data[byte];
+  if (byte + 1 < size) v |= uint32_t(data[byte + 1]) << 8;
+  if (byte + 2 < size) v |= uint32_t(data[byte + 2]) << 16;
+  return (v >> (pos & 7)) & 0x1FFF;
+}
+
+void setBits(uint8_t* line, int from, int count) {
+  int to = from + count;
+  while (from < to && (from & 7)) {
+    line[from >> 3] |= uint8_t(0x80 >> (from & 7));
+    ++from;
+  }
+  if (to - from >= 8) {
+    std::memset(line + (from >> 3), 0xFF, size_t((to - from) >> 3));
+    from += (to - from) & ~7;
+  }
+  while (from < to) {
+    line[from >> 3] |= uint8_t(0x80 >> (from & 7));
+    ++from;
+  }
+}
+
+}  // namespace
+
+TT4Decoder::TT4Decoder() : tables_(decodeTables()) {
+  for (int colour = 0; colour < 2; ++colour) {
+    int node = 0;
+    for (int i = 0; i < 11 && node >= 0; ++i) node = tables_.tree[colour].nodes[node].child[0];
+    zeroLoopNode_[colour] = std::max(node, 0);
+  }
+  startPage();
+}
+
+void TT4Decoder::startPage() {
+  std::memset(line_, 0, sizeof line_);
+  linePos_ = 0;
+  colour_ = 0;
+  node_ = 0;
+  skipOnes_ = false;
+  beforeFirstEol_ = true;
+  eolCount_ = 0;
+  lines_ = 0;
+  badCodes_ = 0;
+  bitPos_ = 0;
+}
+
+void TT4Decoder::runCode(int run, const LineSink&) {
+  eolCount_ = 0;
+  if (beforeFirstEol_) return;
+  const int bytePos = linePos_ >> 3;
+  if (run / 8 + bytePos < kDecodeLineBytes) {
+    if (colour_) setBits(line_, linePos_, run);
+    linePos_ += run;
+  }
+  if (run < 64) colour_ ^= 1;
+}
+
+void TT4Decoder::eolCode(const LineSink& sink) {
+  if (linePos_ != 0) {
+    const int bytes = linePos_ >> 3;
+    if (bytes == kNormalLineBytes || bytes == kWideLineBytes) {
+      ++lines_;
+      sink(line_, bytes);
+    }
+    std::memset(line_, 0, size_t(bytes) + 1);
+    linePos_ = 0;
+  }
+  colour_ = 0;  // every line starts white
+  ++eolCount_;
+  beforeFirstEol_ = false;
+}
+
+void TT4Decoder::deadEnd() {
+  ++badCodes_;
+  skipOnes_ = true;
+}
+
+size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const LineSink& sink) {
+  const size_t endBits = to * 8, totalBits = size * 8;
+  const size_t fastLimit = size >= 8 ? size - 7 : 0;  // a 64-bit load at a byte below this fits
+  size_t pos = bitPos_;
+  while (pos < endBits) {
+    if ((pos & 7) == 0 && eolCount_ >= 3) break;
+    if (node_ == 0 && !skipOnes_ && eolCount_ < 3) {
+      // Whole codes at once from the lookup table while a 64-bit load fits.
+      // The hot state lives in locals here and goes back to the members
+      // before anything else sees it.
+      int colour = colour_, linePos = linePos_, eolCount = eolCount_;
+      bool before = beforeFirstEol_;
+      const TDecodeStep* steps = tables_.step[colour];
+      while ((pos >> 3) < fastLimit && pos < endBits) {
+        uint64_t window;
+        std::memcpy(&window, data + (pos >> 3), 8);
+        window >>= (pos & 7);  // at least 57 valid bits
+        if ((window & 0x7FF) == 0) {
+          // Eleven or more zero bits: fill, then EOL at the next 1 bit.
+          const int zeros = window ? std::countr_zero(window) : 64;
+          if (zeros >= 57) {  // the 1 is not in sight: let the tree go on
+            pos += 11;
+            node_ = zeroLoopNode_[colour];
+            break;
+          }
+          pos += size_t(zeros) + 1;
+          colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
+          eolCode(sink);
+          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
+          steps = tables_.step[colour];
+          if (eolCount >= 3) break;  // the rest of this byte goes bit by bit
+          continue;
+        }
+        const TDecodeStep& s = steps[window & 0x1FFF];
+        pos += s.bits;
+        if (s.kind == tnRun) {
+          eolCount = 0;
+          if (before) continue;
+          if (s.run / 8 + (linePos >> 3) < kDecodeLineBytes) {
+            if (colour) setBits(line_, linePos, s.run);
+            linePos += s.run;
+          }
+          if (s.run < 64) {
+            colour ^= 1;
+            steps = tables_.step[colour];
+          }
+          continue;
+        }
+        colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
+        if (s.kind == tnEol) {
+          eolCode(sink);
+          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
+          steps = tables_.step[colour];
+          if (eolCount >= 3) break;
+          continue;
+        }
+        if (s.kind == tnDeadEnd) deadEnd();
+        else node_ = s.node;
+        break;
+      }
+      colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
+      if (pos >= endBits || node_ != 0 || skipOnes_ || eolCount_ >= 3 || (pos >> 3) < fastLimit) continue;
+      // Near the end of the data: one code through the bounded look.
+      const TDecodeStep& s = tables_.step[colour_][peek13(data, size, pos)];
+      if (pos + s.bits <= totalBits) {
+        pos += s.bits;
+        switch (s.kind) {
+          case tnRun: runCode(s.run, sink); break;
+          case tnEol: eolCode(sink); break;
+          case tnDeadEnd: deadEnd(); break;
+          case tnInner: node_ = s.node; break;
+        }
+        continue;
+      }
+    }
+    // One bit through the tree.
+    const int bit = (data[pos >> 3] >> (pos & 7)) & 1;
+    ++pos;
+    if (bit && skipOnes_) continue;
+    if (!bit) skipOnes_ = false;
+    const TDecodeTree& tree = tables_.tree[colour_];
+    const int next = tree.nodes[node_].child[bit];
+    if (next < 0) {
+      node_ = 0;
+      deadEnd();
+      continue;
+    }
+    const TTreeNode& n = tree.nodes[next];
+    switch (n.kind) {
+      case tnInner: node_ = next; break;
+      case tnRun: node_ = 0; runCode(n.run, sink); break;
+      case tnEol: node_ = 0; eolCode(sink); break;
+      case tnDeadEnd: node_ = 0; deadEnd(); break;
+    }
+  }
+  bitPos_ = pos;
+  return (pos + 7) / 8;
+}
+
+}  // namespace qvx
