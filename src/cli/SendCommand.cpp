@@ -10,11 +10,12 @@ namespace {
 
 const char* kUsage =
     "usage: qvxfax send --port N|--device DEV --number NUMBER [--class detect|1|2|2.0] [--bps N]\n"
-    "                   [--ecm] [--station-id ID] [--header TEXT] [--cover FILE.APF]\n"
+    "                   [--ecm] [--station-id ID] [--header TEXT] [--cover FILE]\n"
     "                   [--dial-prefix P] [--attempts N] [--retry-wait S] [--dial-wait S]\n"
     "                   [--pulse] [--blind] FILE.APF...\n\n"
-    "Sends the files as one fax and prints the progress. Exits 0 only when the\n"
-    "fax went through.\n";
+    "Sends the files as one fax and prints the progress. The cover is an APF file\n"
+    "or a text file; the header line may hold $D $T $I $P $N. Exits 0 only when\n"
+    "the fax went through.\n";
 
 int runSend(const std::vector<std::string>& argv) {
   std::set<std::string> values = {"--number", "--class", "--bps", "--station-id", "--header", "--cover",

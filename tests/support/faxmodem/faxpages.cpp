@@ -3,7 +3,7 @@
 //   qvx-faxpages apf FILE N [HEIGHT]    N fine test pages as an APF file
 //   qvx-faxpages tiff FILE N [HEIGHT]   the same pages as a TIFF file
 //   qvx-faxpages pbm FILE N             page N alone as a PBM file
-//   qvx-faxpages check-tiff FILE N ROWS [last]
+//   qvx-faxpages check-tiff FILE N ROWS [last] [h=HEIGHT]
 //                                       a received TIFF holds the N pages (or
 //                                       page N alone), each after ROWS
 //                                       header rows
@@ -41,16 +41,24 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1], file = argv[2];
   const int n = std::atoi(argv[3]);
-  // apf and tiff take a page height as a fourth argument (full pages: 2156).
+  // apf and tiff take a page height as a fourth argument (full pages: 2156),
+  // the checks as "h=HEIGHT" after their other arguments.
   const bool making = what == "apf" || what == "tiff";
-  const std::vector<Bitmap> pages = testPages(n, making && argc > 4 ? std::atoi(argv[4]) : 0);
+  int height = making && argc > 4 ? std::atoi(argv[4]) : 0;
+  bool lastOnly = false;
+  for (int i = 4; i < argc && !making; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("h=", 0) == 0) height = std::atoi(a.c_str() + 2);
+    if (a == "last") lastOnly = true;
+  }
+  const std::vector<Bitmap> pages = testPages(n, height);
   if (what == "apf") return writeApf(file, pages) ? 0 : 1;
   if (what == "tiff") return writeTiff(file, pages) ? 0 : 1;
   if (what == "pbm") return n >= 1 && writePbm(file, pages.back()) ? 0 : 1;
   if (what == "check-tiff") {
     const int rows = argc > 4 ? std::atoi(argv[4]) : 0;
     const std::vector<Bitmap> got = readTiff(file);
-    if (argc > 5 && std::string(argv[5]) == "last") {  // only page N, as the PBM holds it
+    if (lastOnly) {  // only page N, as the PBM holds it
       if (got.size() != 1 || !same(pages.back(), got[0], rows)) {
         std::fprintf(stderr, "the page differs\n");
         return 1;
