@@ -1,9 +1,11 @@
 #include "cli/FaxCliSupport.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 #include "common/PortDevices.h"
@@ -17,11 +19,33 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 }  // namespace
 
-void ensureEventLoop() {
+void ensureEventLoop(bool gui) {
   static int argc = 1;
   static char name[] = "qvxfax";
   static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  if (QCoreApplication::instance()) return;
+  if (gui) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    new QGuiApplication(argc, argv);
+  } else {
+    new QCoreApplication(argc, argv);
+  }
+}
+
+TEnhFont enhFontFromArg(const std::string& value, const std::string& option) {
+  TEnhFont font;
+  const std::size_t comma = value.rfind(',');
+  font.family = value.substr(0, comma);
+  if (comma != std::string::npos) {
+    const std::string size = value.substr(comma + 1);
+    char* end = nullptr;
+    const double points = std::strtod(size.c_str(), &end);
+    if (size.empty() || *end != '\0' || points < 4 || points > 72)
+      throw UsageError(option + " takes FAMILY[,SIZE] with a size of 4 to 72 points");
+    font.pointSize = points;
+  }
+  if (font.family.empty()) throw UsageError(option + " needs a font family");
+  return font;
 }
 
 std::unique_ptr<TQvxComPort> portFromArgs(const Args& args) {

@@ -23,7 +23,10 @@ TFaxClass faxClassFromArgs(const Args& args, TFaxClass def);
 void printProgress(TQvxCustomAbstractFax& fax);
 // Runs the event loop until the component reports its finish; its code.
 int runUntilFinish(TQvxCustomAbstractFax& fax);
-// A QCoreApplication for the components' events (made once).
-void ensureEventLoop();
+// A QCoreApplication for the components' events (made once); with `gui` an
+// offscreen QGuiApplication, which drawing with Qt fonts needs.
+void ensureEventLoop(bool gui = false);
+// A Qt font given as FAMILY[,SIZE] (points, 4 to 72; 10 when left out).
+TEnhFont enhFontFromArg(const std::string& value, const std::string& option);
 
 }  // namespace qvx::cli

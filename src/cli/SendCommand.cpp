@@ -12,14 +12,18 @@ const char* kUsage =
     "usage: qvxfax send --port N|--device DEV --number NUMBER [--class detect|1|2|2.0] [--bps N]\n"
     "                   [--ecm] [--station-id ID] [--header TEXT] [--cover FILE]\n"
     "                   [--dial-prefix P] [--attempts N] [--retry-wait S] [--dial-wait S]\n"
-    "                   [--pulse] [--blind] FILE.APF...\n\n"
+    "                   [--pulse] [--blind] [--header-font FAMILY[,SIZE]]\n"
+    "                   [--cover-font FAMILY[,SIZE]] FILE.APF...\n\n"
     "Sends the files as one fax and prints the progress. The cover is an APF file\n"
-    "or a text file; the header line may hold $D $T $I $P $N. Exits 0 only when\n"
-    "the fax went through.\n";
+    "or a text file; the header line may hold $D $T $I $P $N. The header line and\n"
+    "a text cover are drawn in the built-in fax font unless a font is given for\n"
+    "them (both then use Qt fonts; the other one is DejaVu Sans Mono 10).\n"
+    "Exits 0 only when the fax went through.\n";
 
 int runSend(const std::vector<std::string>& argv) {
   std::set<std::string> values = {"--number", "--class", "--bps", "--station-id", "--header", "--cover",
-                                  "--dial-prefix", "--attempts", "--retry-wait", "--dial-wait"};
+                                  "--dial-prefix", "--attempts", "--retry-wait", "--dial-wait",
+                                  "--header-font", "--cover-font"};
   values.insert(kPortOptions.begin(), kPortOptions.end());
   Args args(argv, values, {"--ecm", "--pulse", "--blind"});
   if (args.helpRequested()) {
@@ -29,9 +33,17 @@ int runSend(const std::vector<std::string>& argv) {
   const std::string number = args.value("--number", "");
   if (number.empty()) throw UsageError("send needs --number");
   if (args.positionals().empty() && !args.value("--cover")) throw UsageError("send needs a fax file");
-  ensureEventLoop();
+  // Qt fonts for the header line and a text cover, when either is given.
+  const auto headerFontArg = args.value("--header-font"), coverFontArg = args.value("--cover-font");
+  const bool enhanced = headerFontArg || coverFontArg;
+  const TEnhFont headerFont = headerFontArg ? enhFontFromArg(*headerFontArg, "--header-font") : TEnhFont();
+  const TEnhFont coverFont = coverFontArg ? enhFontFromArg(*coverFontArg, "--cover-font") : TEnhFont();
+  ensureEventLoop(enhanced);
   auto port = portFromArgs(args);
   TQvxSendFax fax(port.get());
+  fax.SetEnhTextEnabled(enhanced);
+  fax.SetEnhHeaderFont(headerFont);
+  fax.SetEnhFont(coverFont);
   fax.SetFaxClass(faxClassFromArgs(args, fcDetect));
   fax.SetDesiredBPS(args.integer("--bps", 9600, 2400, 14400));
   fax.SetDesiredECM(args.has("--ecm"));

@@ -15,7 +15,7 @@
 #include "faxengine/FaxReports.h"
 #include "faxengine/ModemText.h"
 #include "faxengine/T30Params.h"
-#include "faximage/FaxFont.h"
+#include "faxengine/TextFonts.h"
 
 namespace qvx {
 
@@ -128,7 +128,8 @@ struct TFaxSession {
   std::array<std::uint8_t, 4096> coverBuffer{};
   int coverTextLength = 0, coverTextPos = 0;
   bool coverTextEnd = false, afterCR = false;
-  TFaxFontGlyphs coverFont;
+  TLineFont coverFont;
+  TEnhTextFonts enhText;      // EnhTextEnabled, EnhHeaderFont, EnhFont
   // Receiver.
   bool oneFax = false;
   bool constantStatus = false;

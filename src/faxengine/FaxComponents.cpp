@@ -54,6 +54,15 @@ TQvxCustomAbstractFax::~TQvxCustomAbstractFax() {
   }
   s_.common.sink = nullptr;
   CloseFaxFile(s_);
+  SetFaxLog(nullptr);
+}
+
+void TQvxCustomAbstractFax::SetFaxLog(TQvxFaxLog* log) {
+  if (faxLog_ == log) return;
+  if (faxLog_) faxLog_->fax_ = nullptr;
+  if (log && log->fax_) log->fax_->faxLog_ = nullptr;
+  faxLog_ = log;
+  if (log) log->fax_ = this;
 }
 
 void TQvxCustomAbstractFax::SetComPort(TQvxComPort* port) {
@@ -155,6 +164,7 @@ void TQvxCustomAbstractFax::status(bool first, bool last) {
 
 void TQvxCustomAbstractFax::log(int logCode) {
   onOwner<int>([this, logCode] {
+    if (faxLog_) faxLog_->UpdateLog(*this, logCode);
     if (OnFaxLog) OnFaxLog(*this, logCode);
     if (logCode >= lfaxReceiveOk && logCode <= lfaxReceiveFail) faxFile_.clear();
     return 0;
@@ -256,6 +266,9 @@ void TQvxSendFax::BeginSending() {
   checkedDispatcher();
   if (FaxFileList.size() >= 2 && !OnFaxNext) joinedFile_ = joinFiles();
   handedOut_ = false;
+  // Qt fonts are looked up here, on the component's thread; the engine only
+  // draws with them.
+  if (!Active()) s_.enhText.prepare();
   start(&SendFaxHandler);
 }
 

@@ -17,6 +17,7 @@
 #include "faxengine/EngineCore.h"
 #include "faxengine/EngineRecords.h"
 #include "faxengine/FaxCodes.h"
+#include "faxengine/QvxFaxLog.h"
 
 namespace qvx {
 
@@ -61,6 +62,10 @@ class TQvxCustomAbstractFax : protected FaxReportSink {
   void SetStationID(const std::string& id) { s_.common.stationId = id.substr(0, 20); }
   TQvxComPort* ComPort() const { return port_; }
   void SetComPort(TQvxComPort* port);  // applies the fax port settings
+  // The history log written before each OnFaxLog; a log serves one
+  // component at a time (attaching it here detaches it elsewhere).
+  TQvxFaxLog* FaxLog() const { return faxLog_; }
+  void SetFaxLog(TQvxFaxLog* log);
   virtual std::string FaxFile() const { return faxFile_; }
   virtual void SetFaxFile(const std::string& name) { faxFile_ = name.substr(0, 255); }
   bool AbortNoConnect() const { return s_.common.options & foAbortNoConnect; }
@@ -131,6 +136,7 @@ class TQvxCustomAbstractFax : protected FaxReportSink {
 
   TFaxSession s_;
   TQvxComPort* port_ = nullptr;
+  TQvxFaxLog* faxLog_ = nullptr;
   std::string faxFile_;
   std::unique_ptr<QObject> window_;
   std::set<TFaxClass> lastClasses_;
@@ -179,6 +185,14 @@ class TQvxSendFax : public TQvxCustomAbstractFax {
   bool SkipRenegotiation() const { return s_.skipRenegotiation; }
   void SetSkipRenegotiation(bool on) { s_.skipRenegotiation = on; }
   int DialAttempt() const { return s_.common.attemptCounter + 1; }
+  // Header line and text cover pages in Qt fonts instead of the built-in
+  // fax font (needs a running QGuiApplication).
+  bool EnhTextEnabled() const { return s_.enhText.enabled; }
+  void SetEnhTextEnabled(bool on) { s_.enhText.enabled = on; }
+  const TEnhFont& EnhHeaderFont() const { return s_.enhText.headerFont; }
+  void SetEnhHeaderFont(const TEnhFont& font) { s_.enhText.headerFont = font; }
+  const TEnhFont& EnhFont() const { return s_.enhText.coverFont; }
+  void SetEnhFont(const TEnhFont& font) { s_.enhText.coverFont = font; }
   TFaxNextEvent OnFaxNext;
 
   // Starts sending; raises EFaxSessionError for set-up faults.

@@ -12,7 +12,6 @@
 #include "faxengine/EngineCore.h"
 #include "faxengine/FaxCodes.h"
 #include "faxengine/HeaderMacros.h"
-#include "faximage/FaxFont.h"
 #include "faximage/T4Encoder.h"
 #include "faxengine/T30Frames.h"
 #include "serial/Dispatcher.h"
@@ -124,7 +123,8 @@ int OpenCover(TFaxSession& s) {
     if (!s.coverText) return s.common.coverFile.empty() ? ecFileNotFound : ioError();
     s.coverTextLength = s.coverTextPos = 0;
     s.coverTextEnd = s.afterCR = false;
-    return loadBuiltinFont(48, s.modem.pageResolution == '1', s.coverFont);
+    const TEnhTextFonts& enh = s.enhText;
+    return s.coverFont.load(enh.enabled ? &enh.cover : nullptr, 48, s.modem.pageResolution == '1');
   }
   std::string name = s.common.coverFile;
   int rc = OpenFaxFile(s, name);
@@ -149,20 +149,13 @@ static HeaderMacroValues headerValues(const TFaxSession& s) {
   return v;
 }
 
-static int PutTextLine(TFaxSession& s, const TFaxFontGlyphs& font, const std::string& text) {
+static int PutTextLine(TFaxSession& s, TLineFont& font, const std::string& text) {
   TLineCoding coding;
   coding.pageWidth = (s.modem.pageHeader[4] & pfWide) ? 2048 : 1728;
-  std::uint8_t raster[4096];
   std::uint8_t coded[kLineBufferSize];
-  const std::string shown = text.substr(0, 255);
-  for (int row = 1; row <= font.rows; ++row) {
-    std::memset(raster, 0, sizeof raster);
-    renderTextRow(font, shown, row, raster);
-    const std::size_t length = codeRasterLine(raster, coding, coded);
-    const int rc = PutCodedLine(s, coded, length);
-    if (rc != 0) return rc;
-  }
-  return 0;
+  return font.drawLine(text, [&](const std::uint8_t* raster) {
+    return PutCodedLine(s, coded, codeRasterLine(raster, coding, coded));
+  });
 }
 
 void CloseCoverText(TFaxSession& s) {
@@ -267,8 +260,8 @@ int SendPageHeaderLine(TFaxSession& s) {
     const long room = long(s.bufferMinimum) - long(port(s).OutBuffUsed());
     return room > 0 ? port(s).PutBlock(zeros, std::min<std::size_t>(std::size_t(room), sizeof zeros)) : 0;
   };
-  TFaxFontGlyphs font;
-  int rc = loadBuiltinFont(16, s.modem.pageResolution == '1', font);
+  TLineFont font;
+  int rc = font.load(s.enhText.enabled ? &s.enhText.header : nullptr, 16, s.modem.pageResolution == '1');
   if (rc != 0) return rc;
   rc = PutBlankLines(s, 8);
   if (rc == 0 && !s.headerLine.empty()) {

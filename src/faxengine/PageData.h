@@ -28,7 +28,8 @@ int ReadPageHeader(TFaxSession& s);
 // next page and reads its header. 0 or an error.
 int NextPage(TFaxSession& s);
 // Opens the cover: an APF cover's first page, or a text cover's reader and
-// the standard built-in font. 0 or an error.
+// its font (the standard built-in font, or the prepared Qt font with
+// enhanced text). 0 or an error (-8052, -8055 ...).
 int OpenCover(TFaxSession& s);
 void CloseCoverText(TFaxSession& s);
 // Renders and puts text cover lines while the output buffer has room: 1 at
@@ -43,7 +44,8 @@ int PutCodedLine(TFaxSession& s, const std::uint8_t* data, std::size_t length);
 // Puts `count` blank (all-white) coded lines.
 int PutBlankLines(TFaxSession& s, int count);
 // The page header line: 8 blank lines, then the expanded `HeaderLine` in the
-// small built-in font, with zero fill up to `BufferMinimum` around it.
+// small built-in font (or the prepared Qt header font with enhanced text),
+// with zero fill up to `BufferMinimum` around it. 0 or an error.
 int SendPageHeaderLine(TFaxSession& s);
 // Writes page data while the output buffer has room: 1 when the page is
 // complete (the caller ends it), 0 when more is to come, or an error.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "faximage/ConverterEngine.h"
+#include "faximage/EnhTextDrawer.h"
 #include "faximage/FaxFont.h"
 
 namespace qvx {
@@ -16,14 +17,6 @@ std::unique_ptr<TInputReader> makeTextReader(TFaxFontGlyphs font);
 // (16 small, 48 standard), doubled in high resolution. Null and `rc` set to
 // -8052 when the font cannot be had.
 std::unique_ptr<TConverterEngine> createTextEngine(int bytesPerGlyph, bool highRes, int& rc);
-
-// The font the enhanced text path draws with.
-struct TEnhFont {
-  std::string family = "DejaVu Sans Mono";
-  double pointSize = 10;
-  bool bold = false;
-  bool italic = false;
-};
 
 // A converter engine for text drawn with a Qt font (at twice its size in
 // high resolution) on a bitmap as wide as the page less the left margin.

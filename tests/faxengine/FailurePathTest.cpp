@@ -41,6 +41,8 @@ TEST(FailurePath, BusyNumberIsRedialledThenGivenUp) {
   TQvxSendFax fax(port.get());
   record.attach(fax);
   setup.prepare(fax);
+  TQvxFaxLog history;
+  fax.SetFaxLog(&history);
   fax.SetDialAttempts(3);
   fax.SetDialRetryWait(1);
   int dials = 0;
@@ -53,6 +55,9 @@ TEST(FailurePath, BusyNumberIsRedialledThenGivenUp) {
   EXPECT_EQ(record.joined(), "status F, log 1, error -8064, log 3, status L, finish -8064");
   EXPECT_EQ(dials, 3);  // waiting after the first and second busy answer
   EXPECT_EQ(fax.ProgressCode(), fpInitializing);
+  EXPECT_EQ(historyLines((setup.home.path() / "QVXFAX.HIS").string()),
+            (std::vector<std::string>{"Transmit started; number 5550000; file " + setup.apf,
+                                      "Transmit failed; number 5550000; error -8064 Called fax number was busy"}));
 }
 
 TEST(FailurePath, UnansweredCallEndsAfterDialWait) {
@@ -141,6 +146,9 @@ TEST(FailurePath, RefusedFaxMakesNoFile) {
   EventRecord record;
   TQvxReceiveFax fax(port.get());
   record.attach(fax);
+  TQvxFaxLog history;
+  history.FaxHistoryName = (home.path() / "REFUSED.HIS").string();
+  fax.SetFaxLog(&history);
   int asked = 0;
   fax.OnFaxAccept = [&](TQvxCustomAbstractFax&, bool& accept) {
     ++asked;
@@ -154,6 +162,8 @@ TEST(FailurePath, RefusedFaxMakesNoFile) {
   ASSERT_TRUE(record.waitFinish(60)) << record.joined();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(record.joined(), "status F, error -6011, log 6, status L, finish -6011");
+  EXPECT_EQ(historyLines(history.FaxHistoryName),
+            std::vector<std::string>{"Receive skipped; station SPANDSP PEER; error -6011 File was rejected"});
   for (const auto& entry : fs::directory_iterator(home.path()))
     EXPECT_NE(entry.path().extension(), ".APF") << entry.path();
 }

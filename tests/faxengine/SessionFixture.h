@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +23,13 @@
 
 namespace qvx::test {
 
+// A GUI application (offscreen): the enhanced text path draws with Qt fonts.
 inline QCoreApplication& qtApp() {
   static int argc = 1;
   static char name[] = "faxengine_session_tests";
   static char* argv[] = {name, nullptr};
   static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
+                                                              : new QGuiApplication(argc, argv);
   return *app;
 }
 
@@ -89,6 +93,19 @@ inline ::testing::AssertionResult samePixels(const Bitmap& page, const Bitmap& g
     for (size_t i = 0; i < rb; ++i)
       if (got.bits[size_t(y) * rb + i] != 0) return ::testing::AssertionFailure() << "header row " << y << " not white";
   return ::testing::AssertionSuccess();
+}
+
+// The lines of a history file without their time stamps; a line that does
+// not end in CR LF or lacks its "YYYY-MM-DD HH:MM:SS " stamp is kept whole,
+// so that the comparison shows it.
+inline std::vector<std::string> historyLines(const std::string& path) {
+  static const std::regex stamped(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)\r$)");
+  std::vector<std::string> lines;
+  std::istringstream in(readFile(path));
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) lines.push_back(std::regex_match(line, m, stamped) ? m[1].str() : line);
+  return lines;
 }
 
 }  // namespace qvx::test

@@ -1,9 +1,11 @@
 // Fax sessions end to end: Quorvex's components against spandsp's T.31
 // modem and T.30 fax terminal on a simulated line, in real time.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "SessionFixture.h"
+#include "faximage/EnhTextDrawer.h"
 #include "faximage/FaxFont.h"
 
 namespace qvx::test {
@@ -11,30 +13,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Rows of text as the engine stamps them: the built-in font drawn 50 pixels
-// from the left edge of a 1728-pixel line.
-Bitmap textRows(const std::vector<std::string>& lines, int bytesPerGlyph, bool fine) {
+// Moves a raster row 50 pixels right, as the engine's left margin does, into
+// a 1728-pixel row.
+void appendRow(Bitmap& rows, const std::uint8_t* raster) {
+  std::vector<std::uint8_t> row(216, 0);
+  for (int x = 0; x + 50 < 1728; ++x)
+    if (raster[size_t(x / 8)] & (0x80 >> (x % 8))) row[size_t((x + 50) / 8)] |= std::uint8_t(0x80 >> ((x + 50) % 8));
+  rows.bits.insert(rows.bits.end(), row.begin(), row.end());
+  ++rows.height;
+}
+
+// Rows of text as the engine stamps them: the built-in font with
+// `bytesPerGlyph`, or the Qt font `enhanced` when given.
+Bitmap textRows(const std::vector<std::string>& lines, int bytesPerGlyph, bool fine,
+                const TEnhFont* enhanced = nullptr) {
   TFaxFontGlyphs font;
-  EXPECT_EQ(loadBuiltinFont(bytesPerGlyph, fine, font), 0);
+  std::unique_ptr<TEnhTextDrawer> drawer;
+  int rc = 0;
+  if (enhanced) drawer = prepareWindowsFont(*enhanced, fine, 1728, 50, rc);
+  else rc = loadBuiltinFont(bytesPerGlyph, fine, font);
+  EXPECT_EQ(rc, 0);
   Bitmap rows;
   rows.fine = fine;
   for (const std::string& line : lines) {
-    for (int r = 1; r <= font.rows; ++r) {
+    if (drawer) drawer->draw(line);
+    for (int r = 1; r <= (drawer ? drawer->rows() : font.rows); ++r) {
       std::vector<std::uint8_t> raster(4096, 0);
-      renderTextRow(font, line, r, raster.data());
-      std::vector<std::uint8_t> row(216, 0);
-      for (int x = 0; x + 50 < 1728; ++x)
-        if (raster[size_t(x / 8)] & (0x80 >> (x % 8))) row[size_t((x + 50) / 8)] |= std::uint8_t(0x80 >> ((x + 50) % 8));
-      rows.bits.insert(rows.bits.end(), row.begin(), row.end());
-      ++rows.height;
+      if (drawer) drawer->copyRow(r, raster.data());
+      else renderTextRow(font, line, r, raster.data());
+      appendRow(rows, raster.data());
     }
   }
   return rows;
 }
 
+bool anyBlack(const Bitmap& b) {
+  return std::any_of(b.bits.begin(), b.bits.end(), [](std::uint8_t v) { return v != 0; });
+}
+
 // 8 blank rows, the header line, then the page.
-Bitmap stamped(const std::string& header, const Bitmap& page) {
-  Bitmap out = textRows({header}, 16, page.fine);
+Bitmap stamped(const std::string& header, const Bitmap& page, const TEnhFont* enhanced = nullptr) {
+  Bitmap out = textRows({header}, 16, page.fine, enhanced);
   out.bits.insert(out.bits.begin(), size_t(8 * 216), 0);
   out.height += 8;
   out.bits.insert(out.bits.end(), page.bits.begin(), page.bits.end());
@@ -42,9 +61,15 @@ Bitmap stamped(const std::string& header, const Bitmap& page) {
   return out;
 }
 
+// Qt fonts for the header line and the text cover (enhanced text).
+struct EnhFonts {
+  TEnhFont header, cover;
+};
+
 // Sends a text cover and the pages of a fax file at a rate, with a header
-// line; checks what the fax machine received, pixel for pixel.
-void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages) {
+// line (in the built-in font, or in Qt fonts when `enh` is given); checks
+// what the fax machine received, pixel for pixel.
+void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages, const EnhFonts* enh = nullptr) {
   qtApp();
   TempHome home;
   const std::string apf = (home.path() / "OUT.APF").string();
@@ -70,6 +95,11 @@ void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages) {
     fax.FaxFileList = {apf};
     fax.CoverFile = coverText;
     fax.PhoneNumber = "5551234";
+    if (enh) {
+      fax.SetEnhTextEnabled(true);
+      fax.SetEnhHeaderFont(enh->header);
+      fax.SetEnhFont(enh->cover);
+    }
     fax.BeginSending();
     ASSERT_TRUE(record.waitFinish(150)) << record.joined();
     EXPECT_EQ(record.finishCode, 0) << record.joined();
@@ -90,12 +120,18 @@ void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages) {
   const std::vector<Bitmap> got = readTiff(options.receiveTiff);
   ASSERT_EQ(got.size(), pages.size() + 1);
   const std::string total = std::to_string(pages.size() + 1);
-  const Bitmap cover = textRows({"TO: BOB", "RE: OFFER", "", "PAGES: " + total}, 48, true);
-  EXPECT_TRUE(samePixels(stamped("FROM ACME PAGE 1 OF " + total, cover), got[0], 0)) << "cover";
+  const TEnhFont* headerFont = enh ? &enh->header : nullptr;
+  const Bitmap cover = textRows({"TO: BOB", "RE: OFFER", "", "PAGES: " + total}, 48, true, enh ? &enh->cover : nullptr);
+  EXPECT_TRUE(samePixels(stamped("FROM ACME PAGE 1 OF " + total, cover, headerFont), got[0], 0)) << "cover";
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_TRUE(got[i + 1].fine);
     const std::string header = "FROM ACME PAGE " + std::to_string(i + 2) + " OF " + total;
-    EXPECT_TRUE(samePixels(stamped(header, pages[i]), got[i + 1], 0)) << "page " << i + 1;
+    EXPECT_TRUE(samePixels(stamped(header, pages[i], headerFont), got[i + 1], 0)) << "page " << i + 1;
+    if (enh) {
+      // Drawn in the Qt font, not the built-in one, and black where the text is.
+      EXPECT_TRUE(anyBlack(textRows({header}, 16, true, headerFont)));
+      EXPECT_FALSE(samePixels(stamped(header, pages[i]), got[i + 1], 0)) << "page " << i + 1;
+    }
   }
 }
 
@@ -103,7 +139,13 @@ TEST(Session, SendsTextCoverAndTwoFinePagesAt9600) {
   sendToFaxMachine(9600, {makeTestPage(300, true, 1), makeTestPage(260, true, 2)});
 }
 
-TEST(Session, SendsAt14400) { sendToFaxMachine(14400, {makeTestPage(400, true, 3)}); }
+// Enhanced text: the header line and the text cover in Qt fonts of their own.
+TEST(Session, SendsAt14400WithQtFonts) {
+  EnhFonts fonts;
+  fonts.header = {"DejaVu Sans", 8, false, false};
+  fonts.cover = {"DejaVu Serif", 11, true, false};
+  sendToFaxMachine(14400, {makeTestPage(400, true, 3)}, &fonts);
+}
 
 TEST(Session, ReceivesTwoPagesFromFaxMachine) {
   qtApp();
@@ -160,11 +202,19 @@ TEST(Session, QuorvexSendsToQuorvexThroughTwoModems) {
   calleePort.SetComNumber(2);
   EventRecord sent, received;
   std::string file;
+  // Each side keeps a history log; the receiver's line is there before its
+  // OnFaxLog runs.
+  TQvxFaxLog sendLog, receiveLog;
+  sendLog.FaxHistoryName = "SEND.HIS";
+  receiveLog.FaxHistoryName = (home.path() / "RECEIVE.HIS").string();
+  std::vector<size_t> linesAtLog;
   {
     TQvxReceiveFax receiver(&calleePort);
     received.attach(receiver);
+    receiver.SetFaxLog(&receiveLog);
     receiver.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
       received.events.push_back("log " + std::to_string(code));
+      linesAtLog.push_back(historyLines(receiveLog.FaxHistoryName).size());
       if (code == lfaxReceiveOk) file = cp.FaxFile();
     };
     receiver.SetFaxClass(fcClass1);
@@ -176,6 +226,7 @@ TEST(Session, QuorvexSendsToQuorvexThroughTwoModems) {
     receiver.BeginReceiving();
     TQvxSendFax sender(&callerPort);
     sent.attach(sender);
+    sender.SetFaxLog(&sendLog);
     sender.SetFaxClass(fcClass1);
     sender.SetDesiredBPS(14400);
     sender.SetStationID("sender");
@@ -191,6 +242,15 @@ TEST(Session, QuorvexSendsToQuorvexThroughTwoModems) {
     // Identifiers go out upper-cased and come back in their 20-byte field.
     EXPECT_EQ(sender.RemoteStationID(), "RECEIVER" + std::string(12, ' '));
   }
+  // A relative history name lies in the data directory.
+  EXPECT_EQ(historyLines((home.path() / "SEND.HIS").string()),
+            (std::vector<std::string>{"Transmit started; number 2; file " + apf,
+                                      "Transmit finished; number 2; file " + apf}));
+  EXPECT_EQ(historyLines(receiveLog.FaxHistoryName),
+            (std::vector<std::string>{"Receive started; station SENDER; file " + file,
+                                      "Receive finished; station SENDER; file " + file}));
+  EXPECT_EQ(linesAtLog, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(sendLog.LastError(), 0);
   const ApfFile got = readApf(file);
   ASSERT_TRUE(got.valid);
   EXPECT_EQ(got.senderId, "SENDER" + std::string(14, ' '));

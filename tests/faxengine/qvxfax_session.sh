@@ -48,4 +48,8 @@ wait $sim
 
 # A send to a device that does not exist fails cleanly.
 "$qvxfax" send --device "$dir/none" --number 1 --class 1 "$dir/out.apf" > "$dir/bad.out" 2>&1 && fail "send to no modem succeeded"
+# A header font of an impossible size is refused before any modem work.
+"$qvxfax" send --device "$dir/none" --number 1 --header-font "DejaVu Sans,300" "$dir/out.apf" > "$dir/font.out" 2>&1 \
+  && fail "send took a 300-point font"
+grep -q -- "--header-font takes FAMILY\[,SIZE\]" "$dir/font.out" || fail "no font usage message"
 echo "PASS"
