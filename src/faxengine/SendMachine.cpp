@@ -2,6 +2,7 @@
 // remote, page data, end-of-page procedure, hang-up.
 #include <atomic>
 
+#include "common/ByteOrder.h"
 #include "common/Ticks.h"
 #include "faxengine/FaxCodes.h"
 #include "faxengine/FaxMachines.h"
@@ -37,11 +38,25 @@ void sendDCS(TFaxSession& s) {
   sendFrame(s, fcfDCS, true, std::string_view(reinterpret_cast<const char*>(dcs.data()), dcs.size()));
 }
 
+const std::string_view kDataEnd("\x10\x03", 2);  // DLE ETX
+
 void sendTCF(TFaxSession& s) {
   static const std::uint8_t zeros[8192] = {};
   const std::size_t n = std::min<std::size_t>(std::size_t(s.modem.params.sessionRate / 100) * 18, sizeof zeros);
   port(s).PutBlock(zeros, n);
-  port(s).PutString(std::string_view("\x10\x03", 2));
+  port(s).PutString(kDataEnd);
+}
+
+// The last data of a cover or page is queued: end the data stream and wait
+// for the output buffer to drain before the post-page exchange.
+void endPageData(TFaxSession& s) {
+  TFaxCommon& c = s.common;
+  port(s).PutString(kDataEnd);
+  s.modem.dataEnded = true;
+  c.progress = fpSendingPage;
+  armReplyTrigger(s, s.modem.dataTimeout);
+  armBufferEmpty(s, 0);
+  s.state = tfDrainPage;
 }
 
 bool morePages(const TFaxSession& s) {
@@ -358,12 +373,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
         if (rc < 0) {
           abortWith(s, rc);
         } else if (rc == 1) {
-          port(s).PutString(std::string_view("\x10\x03", 2));
-          m.dataEnded = true;
-          c.progress = fpSendingPage;
-          armReplyTrigger(s, m.dataTimeout);
-          armBufferEmpty(s, 0);
-          s.state = tfDrainPage;
+          endPageData(s);
         } else {
           armReplyTrigger(s, m.dataTimeout);
           armBufferFree(s, 4096);
@@ -376,8 +386,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
     case tfPrepPage: {
       c.bytesDone = 0;
       const auto& h = m.pageHeader;
-      c.pageLength = long(std::uint32_t(h[0]) | std::uint32_t(h[1]) << 8 | std::uint32_t(h[2]) << 16 |
-                          std::uint32_t(h[3]) << 24);
+      c.pageLength = long(getLe32(h.data()));
       m.forceStatus = true;
       armReplyTrigger(s, m.dataTimeout);
       armBufferFree(s, 4096);
@@ -390,12 +399,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
         if (rc < 0) {
           abortWith(s, rc);
         } else if (rc == 1) {
-          port(s).PutString(std::string_view("\x10\x03", 2));
-          m.dataEnded = true;
-          c.progress = fpSendingPage;
-          armReplyTrigger(s, m.dataTimeout);
-          armBufferEmpty(s, 0);
-          s.state = tfDrainPage;
+          endPageData(s);
         } else {
           armReplyTrigger(s, m.dataTimeout);
           // Wait for room: while more than BufferMinimum bytes are queued the
