@@ -6,6 +6,7 @@
 
 #include "FaxTestUtil.h"
 #include "support/TempHome.h"
+#include "support/TiffFax.h"
 #include "faximage/T4Encoder.h"
 
 namespace qvx::test {
@@ -22,15 +23,7 @@ std::vector<Line> pageOf(int width, uint32_t seed, int count) {
 }
 
 void setFaxFields(TIFF* tif, int width, size_t rows) {
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
+  qvx::test::setGroup3FaxFields(tif, std::uint32_t(width), std::uint32_t(rows), GROUP3OPT_FILLBITS);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
 }
 

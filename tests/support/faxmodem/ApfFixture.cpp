@@ -1,6 +1,8 @@
 #include "faxmodem/ApfFixture.h"
 
 #include <tiffio.h>
+
+#include "support/TiffFax.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,15 +27,7 @@ std::string codePage(const Bitmap& page) {
   const std::string path = tempName("qvx-code");
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return {};
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.height);
+  setGroup3FaxFields(tif, std::uint32_t(page.width), std::uint32_t(page.height), GROUP3OPT_FILLBITS);
   std::vector<std::uint8_t> row(size_t(page.rowBytes()));
   for (int y = 0; y < page.height; ++y) {
     std::memcpy(row.data(), page.bits.data() + size_t(y) * size_t(page.rowBytes()), row.size());
@@ -119,15 +113,7 @@ Bitmap decodePage(const std::string& data, bool fine, int width) {
   const int maxRows = 4000;
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return page;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, maxRows);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, 0);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, maxRows);
+  setGroup3FaxFields(tif, std::uint32_t(width), std::uint32_t(maxRows), 0);
   TIFFWriteRawStrip(tif, 0, const_cast<char*>(data.data()), tmsize_t(data.size()));
   TIFFClose(tif);
   TIFFSetErrorHandler(nullptr);
