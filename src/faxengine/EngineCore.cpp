@@ -91,6 +91,14 @@ void armBufferEmpty(TFaxSession& s, std::size_t bytes) {
 
 void waitMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void waitOutputSent(TFaxSession& s, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (port(s).OutBuffUsed() > 0 && std::chrono::steady_clock::now() < end) {
+    port(s).Yield();
+    waitMs(5);
+  }
+}
+
 int SendCommand(TFaxSession& s, std::string_view text, int pauseMs) {
   waitMs(pauseMs);
   std::string line(text);

@@ -26,6 +26,8 @@ void armStatusTimer(TFaxSession& s);
 void armBufferFree(TFaxSession& s, std::size_t bytes);
 void armBufferEmpty(TFaxSession& s, std::size_t bytes);
 void waitMs(int ms);  // a pause on the millisecond clock
+// Waits until everything put has left the port, at most ms.
+void waitOutputSent(TFaxSession& s, int ms);
 
 // --- commands and responses --------------------------------------------------
 // Puts text and CR after pauseMs; 0, or the put's error (reply timer untouched).

@@ -35,7 +35,12 @@ void askAccept(TFaxSession& s) {
   TFaxCommon& c = s.common;
   const bool accepted = c.sink ? c.sink->accept() : true;
   if (!accepted) {
-    if (c.faxClass != fcClass1) port(s).PutString("AT+FKS\r");  // the modem ends the session
+    if (c.faxClass != fcClass1) {
+      // The modem ends the session; the hang-up below flushes the output,
+      // so the command must have left first.
+      port(s).PutString("AT+FKS\r");
+      waitOutputSent(s, 1000);
+    }
     setError(s, ecFileRejected);
     HangUpReceiver(s);
     s.modem.forceStatus = true;

@@ -251,6 +251,14 @@ int TQvxDispatcher::PutBlock(const void* data, std::size_t length) {
     if (!d_->deviceOk) return ecNotOpen;
     if (length > d_->out.free()) return ecOutputBufferTooSmall;
     d_->out.push(static_cast<const std::uint8_t*>(data), length);
+    // A handler runs on the dispatcher thread, which writes the output only
+    // between events: write what the device takes now, so that what a
+    // handler puts before it pauses (an escape sequence's guard time, a
+    // command before a flush) leaves when it is put.
+    if (InDispatcherThread()) {
+      d_->writeOutput();
+      return d_->deviceOk ? 0 : ecNotOpen;
+    }
   }
   d_->wake();
   return 0;
