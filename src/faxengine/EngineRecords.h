@@ -121,6 +121,8 @@ struct TFaxSession {
   bool postPageFrame = false;
   int pageResends = 0;
   int pageResendLimit = 2;
+  int sentPage = 0;          // the page last sent, for a resend: its number,
+  std::string sentCover;     // or the cover's file name when it was the cover
   int state = 0;             // TSendState or TReceiveState
   std::string headerLine;
   bool skipRenegotiation = true;

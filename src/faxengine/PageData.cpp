@@ -116,6 +116,27 @@ int NextPage(TFaxSession& s) {
   return rc != 0 ? rc : ReadPageHeader(s);
 }
 
+void RememberSentPage(TFaxSession& s) {
+  const TFaxCommon& c = s.common;
+  s.sentPage = c.currentPage;
+  s.sentCover = c.coverInProgress ? c.coverFile : std::string();
+}
+
+int ReturnToSentPage(TFaxSession& s) {
+  TFaxCommon& c = s.common;
+  c.bytesDone = 0;
+  if (!s.sentCover.empty()) {
+    CloseCoverText(s);
+    c.coverFile = s.sentCover;
+    c.coverInProgress = true;
+    c.currentPage = s.sentPage;
+    return 0;
+  }
+  c.currentPage = s.sentPage;
+  const int rc = LocatePage(s, c.currentPage);
+  return rc != 0 ? rc : ReadPageHeader(s);
+}
+
 int OpenCover(TFaxSession& s) {
   if (!s.modem.coverIsApf) {
     CloseCoverText(s);

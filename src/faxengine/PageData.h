@@ -27,6 +27,13 @@ int ReadPageHeader(TFaxSession& s);
 // After a page was sent and more follow: leaves the cover or steps to the
 // next page and reads its header. 0 or an error.
 int NextPage(TFaxSession& s);
+// Remembers the page just sent (the cover or a page of the fax file), before
+// NextPage moves on, so that a page the modem asks to resend can be found.
+void RememberSentPage(TFaxSession& s);
+// Goes back to the remembered page for sending it again: the cover is opened
+// anew by the cover state, a fax page is located and its header read. 0 or
+// an error.
+int ReturnToSentPage(TFaxSession& s);
 // Opens the cover: an APF cover's first page, or a text cover's reader and
 // its font (the standard built-in font, or the prepared Qt font with
 // enhanced text). 0 or an error (-8052, -8055 ...).

@@ -1,44 +1,25 @@
-// The receiving state machine: wait for calls, answer, Class 1 phase B and
-// training check, store the pages, answer the end-of-page procedure.
+// The receiving state machine: the states every class shares (set-up,
+// waiting for calls, answering, page data, end of a call) and the Class 1
+// phase B, training check and end-of-page procedure; the Class 2 and 2.0
+// states are in ReceiveClass2.cpp.
 #include <atomic>
 
 #include "faxengine/FaxCodes.h"
-#include "faxengine/FaxMachines.h"
-#include "faxengine/HandlerFrame.h"
 #include "faxengine/PageData.h"
+#include "faxengine/ReceiveSteps.h"
 #include "faxengine/T30Frames.h"
 #include "serial/Dispatcher.h"
 
 namespace qvx {
 
+using namespace receiving;
+
 namespace {
 std::atomic<bool> answerBusy{false};  // process-wide, around the answer step
-
-TQvxDispatcher& port(TFaxSession& s) { return *s.common.dispatcher; }
-const std::string& line(TFaxSession& s) { return s.modem.response; }
-
-void abortWith(TFaxSession& s, int code) {
-  setError(s, code);
-  s.state = rfAbort;
-}
 
 void sendFrame(TFaxSession& s, std::uint8_t fcf, bool final, std::string_view fif = {}) {
   waitMs(20);
   port(s).PutString(buildFrame(fcf, final, fif));
-}
-
-void startStatus(TFaxSession& s) {
-  if (!s.statusStarted) {
-    s.statusStarted = true;
-    reportStatus(s, true, false);
-  }
-}
-
-void endStatus(TFaxSession& s, bool cancel) {
-  if ((s.statusStarted && !s.constantStatus) || cancel) {
-    reportStatus(s, false, true);
-    s.statusStarted = false;
-  }
 }
 
 void rfInitState(TFaxSession& s) {
@@ -60,61 +41,9 @@ void rfInitState(TFaxSession& s) {
   if (c.options & foSoftwareFlow) port(s).SWFlowDisable();
   port(s).SetDTR(true);
   port(s).SetRTS(true);
-  if (c.faxClass != fcClass1) {
-    // Class 2 and 2.0 receiving is not part of this engine yet.
-    abortWith(s, ecFaxBadModemResult);
-    return;
-  }
-  SendCommand(s, "AT+FCLASS=1");
+  SendCommand(s, c.faxClass == fcClass1 ? std::string("AT+FCLASS=1") : s.modem.class2.selectClass);
   armReplyTrigger(s, s.modem.replyTimeout);
-  s.state = rf1Init1;
-}
-
-void askAccept(TFaxSession& s) {
-  TFaxCommon& c = s.common;
-  const bool accepted = c.sink ? c.sink->accept() : true;
-  if (!accepted) {
-    setError(s, ecFileRejected);
-    HangUpReceiver(s);
-    s.modem.forceStatus = true;
-    reportLog(s, lfaxReceiveSkip);
-    s.state = rfAbort;
-    return;
-  }
-  if (s.nextDocument == 3) {
-    const int rc = CreateReceivedFile(s);
-    if (rc != 0) {
-      abortWith(s, rc);
-      return;
-    }
-    reportLog(s, lfaxReceiveStart);
-    s.nextDocument = 2;
-    c.currentPage = 0;
-  }
-}
-
-void startPage(TFaxSession& s) {
-  TFaxCommon& c = s.common;
-  ++c.currentPage;
-  int rc = 0;
-  if (s.nextDocument == 3 || s.modem.file == nullptr) {
-    CloseReceivedFile(s);
-    rc = CreateReceivedFile(s);
-    if (rc == 0) reportLog(s, lfaxReceiveStart);
-  }
-  if (rc == 0) rc = WritePageHeader(s);
-  if (rc != 0) {
-    abortWith(s, rc);
-    return;
-  }
-  s.nextDocument = 2;
-  s.modem.dataCount = 0;
-  s.lastByte = 255;
-  armReplyTrigger(s, s.modem.replyTimeout);
-  c.bytesDone = 0;
-  c.progress = fpGettingPage;
-  s.modem.forceStatus = true;
-  s.state = rfGtPgDta;
+  s.state = c.faxClass == fcClass1 ? rf1Init1 : rf2Init1;
 }
 
 void collectTraining(TFaxSession& s) {
@@ -142,50 +71,13 @@ void collectTraining(TFaxSession& s) {
   if (!failed && replyExpired(s)) abortWith(s, ecTimeout);
 }
 
-void complete(TFaxSession& s, bool cancel) {
-  SwitchBaud(s, false);
-  if (s.oneFax || cancel) {
-    endStatus(s, cancel);
-    s.state = rfDone;
-    s.modem.modemInitialised = false;
-    FinishSession(s);
-  } else {
-    if (!s.constantStatus) {
-      reportStatus(s, false, true);
-      s.statusStarted = false;
-    }
-    s.state = rfInit;
-  }
-}
-
-void abortCall(TFaxSession& s, bool cancel) {
-  TFaxCommon& c = s.common;
-  if (!c.faxFile.empty() && s.modem.file) {
-    if (s.pageInProgress) FinishPage(s);
-    CloseReceivedFile(s);
-    reportLog(s, lfaxReceiveFail);
-  }
-  CloseReceivedFile(s);
-  HangUpReceiver(s);
-  endStatus(s, cancel);
-  if ((c.options & foExitOnError) || cancel) {
-    s.state = rfDone;
-    s.modem.modemInitialised = false;
-    FinishSession(s);
-  } else {
-    s.state = rfInit;
-  }
-}
-
 void runState(TFaxSession& s, const FaxEvent& e) {
   TFaxCommon& c = s.common;
   TFaxModemData& m = s.modem;
   const bool ok = e.line && isOk(line(s));
   const bool connect = e.line && isConnect(line(s));
   const bool noCarrier = e.line && isNoCarrier(line(s));
-  auto unexpected = [&] {
-    if (e.line) RestartReply(s);
-  };
+  auto unexpected = [&] { ignoreLine(s, e); };
   switch (s.state) {
     case rfInit: rfInitState(s); break;
     case rf1Init1:
@@ -224,7 +116,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       startReplyTimer(s, m.dialWait);
       c.progress = fpAnswering;
       m.forceStatus = true;
-      s.state = rf1SendCSI;
+      s.state = c.faxClass == fcClass1 ? rf1SendCSI : rf2ValCnnct;
       answerBusy = false;
       break;
     case rf1SendCSI:
@@ -336,7 +228,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
           m.forceStatus = true;
           RestartReply(s);
           if (c.options & foSoftwareFlow) port(s).SWFlowDisable();
-          s.state = rf1FinPage;
+          s.state = c.faxClass == fcClass1 ? rf1FinPage : rf2GtPgRslt;
         }
       }
       break;
@@ -426,7 +318,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       break;
     case rfComplete: complete(s, e.cancel()); break;
     case rfAbort: abortCall(s, e.cancel()); break;
-    default: unexpected(); break;
+    default: runClass2ReceiveState(s, e); break;
   }
 }
 

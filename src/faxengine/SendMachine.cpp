@@ -1,30 +1,22 @@
-// The sending state machine: fax after fax, Class 1 dialogue with the
-// remote, page data, end-of-page procedure, hang-up.
+// The sending state machine: fax after fax, the states every class shares
+// (set-up, dialling, page data, end of a fax) and the Class 1 dialogue with
+// the remote; the Class 2 and 2.0 states are in SendClass2.cpp.
 #include <atomic>
 
 #include "common/ByteOrder.h"
 #include "common/Ticks.h"
 #include "faxengine/FaxCodes.h"
-#include "faxengine/FaxMachines.h"
-#include "faxengine/HandlerFrame.h"
 #include "faxengine/PageData.h"
+#include "faxengine/SendSteps.h"
 #include "faxengine/T30Frames.h"
 #include "serial/Dispatcher.h"
 
 namespace qvx {
 
+using namespace sending;
+
 namespace {
 std::atomic<bool> getEntryBusy{false};  // process-wide, around the next-fax request
-
-TQvxDispatcher& port(TFaxSession& s) { return *s.common.dispatcher; }
-const std::string& line(TFaxSession& s) { return s.modem.response; }
-bool pageFine(const TFaxSession& s) { return s.modem.pageResolution == '1'; }
-bool pageWide(const TFaxSession& s) { return (s.modem.pageHeader[4] & pfWide) != 0; }
-
-void abortWith(TFaxSession& s, int code) {
-  setError(s, code);
-  s.state = tfAbort;
-}
 
 void sendFrame(TFaxSession& s, std::uint8_t fcf, bool final, std::string_view fif = {}) {
   waitMs(20);
@@ -38,61 +30,11 @@ void sendDCS(TFaxSession& s) {
   sendFrame(s, fcfDCS, true, std::string_view(reinterpret_cast<const char*>(dcs.data()), dcs.size()));
 }
 
-const std::string_view kDataEnd("\x10\x03", 2);  // DLE ETX
-
 void sendTCF(TFaxSession& s) {
   static const std::uint8_t zeros[8192] = {};
   const std::size_t n = std::min<std::size_t>(std::size_t(s.modem.params.sessionRate / 100) * 18, sizeof zeros);
   port(s).PutBlock(zeros, n);
   port(s).PutString(kDataEnd);
-}
-
-// The last data of a cover or page is queued: end the data stream and wait
-// for the output buffer to drain before the post-page exchange.
-void endPageData(TFaxSession& s) {
-  TFaxCommon& c = s.common;
-  port(s).PutString(kDataEnd);
-  s.modem.dataEnded = true;
-  c.progress = fpSendingPage;
-  armReplyTrigger(s, s.modem.dataTimeout);
-  armBufferEmpty(s, 0);
-  s.state = tfDrainPage;
-}
-
-bool morePages(const TFaxSession& s) {
-  return !s.common.faxFile.empty() && (s.common.coverInProgress || s.common.currentPage < s.common.pageTotal);
-}
-
-void busyHandling(TFaxSession& s) {
-  TFaxCommon& c = s.common;
-  ++c.attemptCounter;
-  if (c.dialAttempts != 0 && c.attemptCounter >= c.dialAttempts) {
-    reportStatus(s, false, false);
-    if (c.options & foAbortNoConnect) {
-      abortWith(s, ecFaxBusy);
-    } else {
-      CloseFaxFile(s);
-      setError(s, ecFaxBusy);
-      reportLog(s, lfaxTransmitFail);
-      s.state = tfGetEntry;
-      if (c.faxClass == fcClass1) c.progress = fpInitializing;
-    }
-    return;
-  }
-  c.progress = fpBusyWait;
-  s.modem.forceStatus = true;
-  armReplyTrigger(s, c.retryWait);
-  s.state = tfRetryWait;
-}
-
-// The dial results every connect state reacts to; true when one was handled.
-bool dialResult(TFaxSession& s) {
-  const std::string& r = line(s);
-  if (hasText(r, "BUSY") || hasText(r, "ANSWER")) busyHandling(s);
-  else if (hasText(r, "VOICE") || hasText(r, "VCON")) abortWith(s, ecFaxVoiceCall);
-  else if (hasText(r, "NO DIAL")) abortWith(s, ecFaxNoDialTone);
-  else return false;
-  return true;
 }
 
 void getEntry(TFaxSession& s) {
@@ -166,25 +108,13 @@ void init(TFaxSession& s) {
   }
   c.progress = fpInitializing;
   s.modem.forceStatus = true;
-  if (c.faxClass != fcClass1) {
-    // Class 2 and 2.0 sending is not part of this engine yet.
-    abortWith(s, ecFaxBadModemResult);
-    return;
+  if (c.faxClass == fcClass1) {
+    SendCommand(s, "AT+FCLASS=1");
+    s.state = tf1Init1;
+  } else {
+    SendCommand(s, s.modem.class2.selectClass);
+    s.state = tf2Init1;
   }
-  SendCommand(s, "AT+FCLASS=1");
-  s.state = tf1Init1;
-}
-
-void closeFax(TFaxSession& s) {
-  CloseCoverText(s);
-  CloseFaxFile(s);
-  s.pageResends = 0;
-  s.common.coverInProgress = false;
-  s.common.progress = fpFinished;
-  s.modem.forceStatus = true;
-  reportLog(s, lfaxTransmitOk);
-  SwitchBaud(s, false);
-  s.state = tfGetEntry;
 }
 
 void abortFax(TFaxSession& s, bool cancel) {
@@ -218,20 +148,12 @@ void abortFax(TFaxSession& s, bool cancel) {
   }
 }
 
-void readAndIgnore(TFaxSession& s) {
-  std::uint8_t b;
-  while (port(s).GetChar(b) == 0) {
-  }
-}
-
 void runState(TFaxSession& s, const FaxEvent& e) {
   TFaxCommon& c = s.common;
   TFaxModemData& m = s.modem;
   const bool ok = e.line && isOk(line(s));
   const bool connect = e.line && isConnect(line(s));
-  auto unexpected = [&] {
-    if (e.line) RestartReply(s);
-  };
+  auto unexpected = [&] { ignoreLine(s, e); };
   switch (s.state) {
     case tfGetEntry: getEntry(s); break;
     case tfInit: init(s); break;
@@ -416,6 +338,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       if (e.trigger == c.bufferEmptyTrigger) {
         if (c.options & foSoftwareFlow) port(s).SWFlowDisable();
         m.morePages = morePages(s);
+        RememberSentPage(s);
         if (m.morePages) {
           const int rc = NextPage(s);
           if (rc != 0) {
@@ -425,7 +348,8 @@ void runState(TFaxSession& s, const FaxEvent& e) {
         }
         m.forceStatus = true;
         c.progress = fpSendingPage;
-        s.state = tf1PageEnd;
+        if (c.faxClass == fcClass1) s.state = tf1PageEnd;
+        else endClass2Page(s);
       } else if (e.trigger == c.replyTrigger) {
         m.forceStatus = true;
         abortWith(s, ecTimeout);
@@ -528,7 +452,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       FinishSession(s);
       break;
     case tfAbort: abortFax(s, e.cancel()); break;
-    default: unexpected(); break;
+    default: runClass2SendState(s, e); break;
   }
 }
 
@@ -599,6 +523,8 @@ bool onFrame(TFaxSession& s) {
 
 bool onLine(TFaxSession& s) {
   const std::string& r = line(s);
+  // Any line after the end of the page data: the modem has left data mode.
+  if (s.modem.dataEnded) s.modem.dataMode = s.modem.dataEnded = false;
   if (isError(r) && s.state != tf1SendEOP && s.state != tf1WaitEOP && s.state != tf1WaitMCF) {
     abortWith(s, ecFaxBadModemResult);
     return false;

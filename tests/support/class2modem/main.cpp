@@ -100,7 +100,14 @@ int main(int argc, char** argv) {
       called = true;
       rig->terminal().placeCall();
     }
-    if (exitWhenDone && rig->terminal().result().finished) break;
+    if (exitWhenDone && rig->terminal().result().finished) {
+      // The modem still ends its side of the call: it reports the hang-up to
+      // the program driving it.
+      for (int i = 0; i < 200 && rig->modem->lastHangupCode() < 0 && !stopRequested; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      break;
+    }
     if (timeoutS > 0 && elapsed >= timeoutS * 1000LL) {
       rc = 3;
       break;
