@@ -3,7 +3,10 @@
 // terminal, in real time. The modem can be told to report page status 2 or
 // to drop the call in the middle of a page.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "SessionFixture.h"
 #include "class2modem/Class2Rig.h"
@@ -15,6 +18,7 @@ namespace fs = std::filesystem;
 
 Class2ModemOptions modemWith(const std::string& classList, int resendPages = 0, int hangupAfterPages = -1) {
   Class2ModemOptions o;
+  o.trace = std::getenv("QVX_TRACE") != nullptr;
   o.classList = classList;
   o.resendPages = resendPages;
   o.hangupAfterPages = hangupAfterPages;
@@ -23,6 +27,20 @@ Class2ModemOptions modemWith(const std::string& classList, int resendPages = 0, 
 
 long countOf(const std::vector<std::string>& lines, const std::string& line) {
   return std::count(lines.begin(), lines.end(), line);
+}
+
+// Waits up to 10 s for the modem to get somewhere: the finish event may come
+// before the modem has read the last commands the engine queued.
+bool eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += (s.empty() ? "" : " | ") + l;
+  return s;
 }
 
 // The test modem with the fax machine at the far end of its line, and a
@@ -85,6 +103,7 @@ struct Class2Line {
     fax.SetFaxClass(faxClass);
     fax.SetDesiredBPS(14400);
     fax.SetOneFax(true);
+    fax.SetExitOnError(true);  // a failed call ends the session at once
     fs::create_directories(home.path() / "receive");
     fax.SetDestinationDir((home.path() / "receive").string());
   }
@@ -135,7 +154,7 @@ TEST_P(Class2SendTest, DetectedClassSendsCoverAndTwoPages) {
     EXPECT_EQ(fax.FaxClass(), c.used);
     EXPECT_EQ(fax.LineSpeed(), c.bps);
     EXPECT_TRUE(fax.FineResolution());
-    EXPECT_EQ(fax.RemoteStationID(), "SPANDSP PEER");  // the quoted report, cleaned
+    EXPECT_EQ(fax.RemoteStationID(), "+1 555 0100");  // the quoted report, cleaned
   }
   const std::vector<std::string> commands = line.modem().commands();
   EXPECT_EQ(countOf(commands, "AT+FCLASS=?"), 1);
@@ -205,12 +224,13 @@ TEST(Class2Session, PageStatus2ThreeTimesEndsTheCallWithFKS) {
     line.send(fax);
     EXPECT_EQ(line.record.joined(), "status F, log 1, error -8069, log 3, status L, finish -8069");
   }
+  // The modem hung up on AT+FKS, which came after the third page.
+  EXPECT_TRUE(eventually([&] { return line.modem().lastHangupCode() == 2; }));
   const std::vector<std::string> commands = line.modem().commands();
-  EXPECT_EQ(countOf(commands, "AT+FDT"), 3);
-  EXPECT_EQ(countOf(commands, "AT+FKS"), 1);
+  EXPECT_EQ(countOf(commands, "AT+FKS"), 1) << joined(commands);
+  EXPECT_EQ(countOf(commands, "AT+FDT"), 3) << joined(commands);
   const auto fks = std::find(commands.begin(), commands.end(), "AT+FKS");
-  EXPECT_EQ(std::count(commands.begin(), fks, "AT+FDT"), 3) << "AT+FKS before the third page";
-  EXPECT_EQ(line.modem().lastHangupCode(), 2);  // the modem hung up on AT+FKS
+  EXPECT_EQ(std::count(commands.begin(), fks, "AT+FDT"), 3) << joined(commands);
 }
 
 class Class2SendHangupTest : public ::testing::TestWithParam<TFaxClass> {};
@@ -329,7 +349,6 @@ TEST(Class2Session, HangupInMidPageKeepsThePartlyReceivedPage) {
   {
     TQvxReceiveFax fax(line.port.get());
     line.setUpReceiver(fax, fcClass2_0);
-    fax.SetExitOnError(true);
     fax.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
       line.record.events.push_back("log " + std::to_string(code));
       if (code == lfaxReceiveFail) file = cp.FaxFile();

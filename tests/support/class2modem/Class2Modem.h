@@ -80,7 +80,7 @@ class Class2Modem {
   void postPage(Ppm ppm);
   // Receiving station (answered).
   void answer();
-  void receivePhaseB(bool sendDis);
+  void receivePhaseB(bool sendDis, bool answering = false);
   void fdr();
   void receivePage();
   void receivePostPage();
