@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 Class2ModemOptions modemWith(const std::string& classList, int resendPages = 0, int hangupAfterPages = -1) {
   Class2ModemOptions o;
-  o.trace = std::getenv("QVX_TRACE") != nullptr;
+  o.trace = std::getenv("QVX_TRACE") != nullptr;  // the modem's dialogue on standard error
   o.classList = classList;
   o.resendPages = resendPages;
   o.hangupAfterPages = hangupAfterPages;
@@ -82,7 +82,7 @@ struct Class2Line {
     rig.reset();
     return readTiff(terminal.receiveTiff);
   }
-  void setUpSender(TQvxSendFax& fax, TFaxClass faxClass, int bps = 9600) {
+  void setUpSender(TQvxSendFax& fax, TFaxClass faxClass, int bps = 14400) {
     record.attach(fax);
     fax.SetFaxClass(faxClass);
     fax.SetDesiredBPS(bps);
@@ -132,19 +132,22 @@ void expectPlainPages(const std::vector<Bitmap>& got, const std::vector<Bitmap>&
 struct DetectCase {
   const char* classList;  // the modem's answer to AT+FCLASS=?
   TFaxClass used;
-  const char* classCommand;
   int bps;
+  std::vector<std::string> commands;  // what the modem must get
+  const char* pageEnds;
 };
 
 class Class2SendTest : public ::testing::TestWithParam<DetectCase> {};
 
-// The class is found by asking the modem; a text cover and two pages arrive
-// under their header lines, pixel for pixel.
-TEST_P(Class2SendTest, DetectedClassSendsCoverAndTwoPages) {
+// The class is found by asking the modem. A text cover, a fine page and a
+// standard page arrive under their header lines, pixel for pixel. Before
+// the standard page the sender ends the document (Class 2 "AT+FET=1",
+// Class 2.0 DLE ";") and sets the new resolution.
+TEST_P(Class2SendTest, DetectedClassSendsCoverAndPagesOfTwoResolutions) {
   const DetectCase& c = GetParam();
   Class2Line line(modemWith(c.classList));
   line.start();
-  const CoveredFax covered(line.home.path(), {makeTestPage(300, true, 1), makeTestPage(260, true, 2)});
+  const CoveredFax covered(line.home.path(), {makeTestPage(120, true, 1), makeTestPage(80, false, 2)});
   {
     TQvxSendFax fax(line.port.get());
     line.setUpSender(fax, fcDetect, c.bps);
@@ -153,12 +156,11 @@ TEST_P(Class2SendTest, DetectedClassSendsCoverAndTwoPages) {
     EXPECT_EQ(line.record.joined(), "status F, log 1, log 2, status L, finish 0");
     EXPECT_EQ(fax.FaxClass(), c.used);
     EXPECT_EQ(fax.LineSpeed(), c.bps);
-    EXPECT_TRUE(fax.FineResolution());
+    EXPECT_FALSE(fax.FineResolution());  // the last page's session parameters
     EXPECT_EQ(fax.RemoteStationID(), "+1 555 0100");  // the quoted report, cleaned
   }
-  const std::vector<std::string> commands = line.modem().commands();
-  EXPECT_EQ(countOf(commands, "AT+FCLASS=?"), 1);
-  EXPECT_EQ(countOf(commands, c.classCommand), 1);
+  EXPECT_EQ(line.modem().commands(), c.commands) << joined(line.modem().commands());
+  EXPECT_EQ(line.modem().pageEnds(), c.pageEnds);
   const FaxTerminalResult result = line.farEndResult();
   EXPECT_EQ(result.completionCode, 0) << result.completionText;
   EXPECT_EQ(result.bitRate, c.bps);
@@ -166,39 +168,28 @@ TEST_P(Class2SendTest, DetectedClassSendsCoverAndTwoPages) {
   covered.expectArrived(line.farEndPages());
 }
 
-INSTANTIATE_TEST_SUITE_P(Class2Session, Class2SendTest,
-                         ::testing::Values(DetectCase{"0,2", fcClass2, "AT+FCLASS=2", 9600},
-                                           DetectCase{"0,2,2.0", fcClass2_0, "AT+FCLASS=2.0", 14400}),
-                         [](const auto& info) { return info.param.used == fcClass2 ? "Class2" : "Class20"; });
+const char* const kInit = "ATE0Q0V1X4S0=0S2=43";
 
-// Class 2.0: a fine page, then a standard one. The first ends with DLE ";"
-// (a new document), "AT+FIS=0" sets the new resolution before the next
-// "AT+FDT", and the far end gets both pages in their resolutions.
-TEST(Class2Session, Class20FinePageThenStandardPage) {
-  Class2Line line(modemWith("0,2,2.0"));
-  line.start();
-  const std::vector<Bitmap> pages = {makeTestPage(300, true, 3), makeTestPage(200, false, 4)};
-  {
-    TQvxSendFax fax(line.port.get());
-    line.plainFax(fax, fcClass2_0, pages);
-    line.send(fax);
-    EXPECT_EQ(line.record.joined(), "status F, log 1, log 2, status L, finish 0");
-  }
-  EXPECT_EQ(line.modem().pageEnds(), ";.");
-  EXPECT_EQ(line.modem().commands(),
-            (std::vector<std::string>{"ATE0Q0V1X4S0=0S2=43", "AT+FCLASS=2.0", "AT+FLI=\"QUORVEX TEST\"", "AT+FLO=2",
-                                      "AT+FNR=1,1,1,0", "AT+FIS=1,3,0,2,0,0,0,0", "ATDT5551234", "AT+FDT",
-                                      "AT+FIS=0", "AT+FDT"}));
-  EXPECT_EQ(line.farEndResult().completionCode, 0);
-  expectPlainPages(line.farEndPages(), pages);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Class2Session, Class2SendTest,
+    ::testing::Values(DetectCase{"0,2", fcClass2, 9600,
+                                 {kInit, "AT+FCLASS=?", kInit, "AT+FCLASS=2", "AT+FLID=\"QUORVEX TEST\"",
+                                  "AT+FDIS=1,3,0,2,0,0,0,0", "ATDT5551234", "AT+FDT", "AT+FET=0", "AT+FDT",
+                                  "AT+FET=1", "AT+FDIS=0", "AT+FDT", "AT+FET=2"},
+                                 "\x03\x03\x03"},
+                      DetectCase{"0,2,2.0", fcClass2_0, 14400,
+                                 {kInit, "AT+FCLASS=?", kInit, "AT+FCLASS=2.0", "AT+FLI=\"QUORVEX TEST\"", "AT+FLO=2",
+                                  "AT+FNR=1,1,1,0", "AT+FIS=1,5,0,2,0,0,0,0", "ATDT5551234", "AT+FDT", "AT+FDT",
+                                  "AT+FIS=0", "AT+FDT"},
+                                 ",;."}),
+    [](const auto& info) { return info.param.used == fcClass2 ? "Class2" : "Class20"; });
 
 // Page status 2 once: the page reported bad is sent again and the fax goes
 // through; the far end (which confirmed the first copy too) holds it twice.
 TEST(Class2Session, PageStatus2OnceSendsThatPageAgain) {
   Class2Line line(modemWith("0,2", 1));
   line.start();
-  const std::vector<Bitmap> pages = {makeTestPage(300, true, 5), makeTestPage(260, true, 6)};
+  const std::vector<Bitmap> pages = {makeTestPage(100, true, 5), makeTestPage(80, true, 6)};
   {
     TQvxSendFax fax(line.port.get());
     line.plainFax(fax, fcClass2, pages);
@@ -220,7 +211,7 @@ TEST(Class2Session, PageStatus2ThreeTimesEndsTheCallWithFKS) {
   line.start();
   {
     TQvxSendFax fax(line.port.get());
-    line.plainFax(fax, fcClass2, {makeTestPage(200, true, 7)});
+    line.plainFax(fax, fcClass2, {makeTestPage(60, true, 7)});
     line.send(fax);
     EXPECT_EQ(line.record.joined(), "status F, log 1, error -8069, log 3, status L, finish -8069");
   }
@@ -243,7 +234,7 @@ TEST_P(Class2SendHangupTest, HangupInMidPageFailsTheFax) {
   line.start();
   {
     TQvxSendFax fax(line.port.get());
-    line.plainFax(fax, GetParam(), {makeTestPage(300, true, 8), makeTestPage(1200, true, 9)});
+    line.plainFax(fax, GetParam(), {makeTestPage(60, true, 8), makeTestPage(500, true, 9)});
     line.send(fax);
     EXPECT_EQ(line.record.joined(), "status F, log 1, error -8061, log 3, status L, finish -8061");
     EXPECT_EQ(fax.HangupResult(), 40);
@@ -259,26 +250,19 @@ INSTANTIATE_TEST_SUITE_P(Class2Session, Class2SendHangupTest, ::testing::Values(
 
 // --- receiving -------------------------------------------------------------
 
-struct ReceiveCase {
-  TFaxClass faxClass;
-  int resendPages;  // the modem reports page status 2 for this many pages
-};
-
-class Class2ReceiveTest : public ::testing::TestWithParam<ReceiveCase> {};
-
-// Two pages from the far end into the receive folder, pixel for pixel: in
-// Class 2 the modem delivers each byte with its bits in the other order, so
-// an exact page shows the receiver put them back. A page reported with
-// status 2 is cut off the file and the copy sent again is stored.
-TEST_P(Class2ReceiveTest, TwoPagesIntoTheReceiveFolder) {
-  const ReceiveCase& c = GetParam();
-  Class2Line line(modemWith("0,2,2.0", c.resendPages));
-  const std::vector<Bitmap> pages = {makeTestPage(280, true, 3), makeTestPage(240, true, 4)};
+// Two pages from the far end into the receive folder, pixel for pixel. The
+// Class 2 modem delivers each byte with its bits in the other order, so an
+// exact page shows the receiver put them back. The modem reports page
+// status 2 for the first page: it is cut off the file, and the copy the far
+// end sends again is stored.
+TEST(Class2Session, Class2ReceivesTwoPagesIntoTheReceiveFolder) {
+  Class2Line line(modemWith("0,2,2.0", 1));
+  const std::vector<Bitmap> pages = {makeTestPage(100, true, 3), makeTestPage(80, true, 4)};
   line.startCalling(pages);
   std::string received;
   {
     TQvxReceiveFax fax(line.port.get());
-    line.setUpReceiver(fax, c.faxClass);
+    line.setUpReceiver(fax, fcClass2);
     fax.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
       line.record.events.push_back("log " + std::to_string(code));
       if (code == lfaxReceiveOk) received = cp.FaxFile();
@@ -301,22 +285,17 @@ TEST_P(Class2ReceiveTest, TwoPagesIntoTheReceiveFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Class2Session, Class2ReceiveTest,
-                         ::testing::Values(ReceiveCase{fcClass2, 1}, ReceiveCase{fcClass2_0, 0}),
-                         [](const auto& info) {
-                           return info.param.faxClass == fcClass2 ? "Class2WithPageStatus2" : "Class20";
-                         });
-
-// The far end changes resolution between its pages, so it ends the first
-// with EOM ("+FET:1"): the next page starts a new file, named anew.
-TEST(Class2Session, NewDocumentFromTheCallerGoesIntoANewFile) {
+// Class 2.0, where the data comes in the stored order: the far end changes
+// resolution between its pages, so it ends the first with EOM ("+FET:1"),
+// and the next page starts a new file, named anew.
+TEST(Class2Session, Class20NewDocumentFromTheCallerGoesIntoANewFile) {
   Class2Line line(modemWith("0,2,2.0"));
-  const std::vector<Bitmap> pages = {makeTestPage(300, true, 5), makeTestPage(200, false, 6)};
+  const std::vector<Bitmap> pages = {makeTestPage(100, true, 5), makeTestPage(80, false, 6)};
   line.startCalling(pages);
   std::vector<std::string> started, finished;
   {
     TQvxReceiveFax fax(line.port.get());
-    line.setUpReceiver(fax, fcClass2);
+    line.setUpReceiver(fax, fcClass2_0);
     fax.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
       line.record.events.push_back("log " + std::to_string(code));
       if (code == lfaxReceiveStart) started.push_back(cp.FaxFile());
@@ -332,6 +311,7 @@ TEST(Class2Session, NewDocumentFromTheCallerGoesIntoANewFile) {
   for (size_t i = 0; i < 2; ++i) {
     const ApfFile apf = readApf(files[i]);
     ASSERT_TRUE(apf.valid) << files[i];
+    EXPECT_EQ(apf.senderId, "+1 555 0100         ") << files[i];
     ASSERT_EQ(apf.pages.size(), 1u) << files[i];
     EXPECT_EQ(apf.pages[0].flags, pages[i].fine ? 1 : 0) << files[i];
     EXPECT_TRUE(samePixels(pages[i], decodePage(apf.pages[0].data, pages[i].fine), 0)) << files[i];
@@ -343,7 +323,7 @@ TEST(Class2Session, NewDocumentFromTheCallerGoesIntoANewFile) {
 // page.
 TEST(Class2Session, HangupInMidPageKeepsThePartlyReceivedPage) {
   Class2Line line(modemWith("0,2,2.0", 0, 1));
-  const std::vector<Bitmap> pages = {makeTestPage(250, true, 7), makeTestPage(1200, true, 8)};
+  const std::vector<Bitmap> pages = {makeTestPage(60, true, 7), makeTestPage(500, true, 8)};
   line.startCalling(pages);
   std::string file;
   {

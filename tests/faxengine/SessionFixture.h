@@ -184,16 +184,18 @@ struct CoveredFax {
   std::string header(size_t sheet) const {
     return "FROM ACME PAGE " + std::to_string(sheet + 1) + " OF " + std::to_string(pages.size() + 1);
   }
-  // The cover and every page arrived, fine, pixel for pixel under its
-  // header line.
+  // The cover (in the first page's resolution) and every page arrived in
+  // their resolution, pixel for pixel under their header lines.
   void expectArrived(const std::vector<Bitmap>& got, const EnhFonts* enh = nullptr) const {
     ASSERT_EQ(got.size(), pages.size() + 1);
     const TEnhFont* headerFont = enh ? &enh->header : nullptr;
     const std::string total = std::to_string(pages.size() + 1);
-    const Bitmap text = textRows({"TO: BOB", "RE: OFFER", "", "PAGES: " + total}, 48, true, enh ? &enh->cover : nullptr);
+    const bool fine = pages.front().fine;
+    const Bitmap text = textRows({"TO: BOB", "RE: OFFER", "", "PAGES: " + total}, 48, fine, enh ? &enh->cover : nullptr);
+    EXPECT_EQ(got[0].fine, fine);
     EXPECT_TRUE(samePixels(stamped(header(0), text, headerFont), got[0], 0)) << "cover";
     for (size_t i = 0; i < pages.size(); ++i) {
-      EXPECT_TRUE(got[i + 1].fine);
+      EXPECT_EQ(got[i + 1].fine, pages[i].fine) << "page " << i + 1;
       EXPECT_TRUE(samePixels(stamped(header(i + 1), pages[i], headerFont), got[i + 1], 0)) << "page " << i + 1;
     }
   }

@@ -14,8 +14,9 @@ wait_ready() {  # the modem prints READY once its device exists
   return 1
 }
 
-"$pages" apf "$dir/out.apf" 1 || fail "making the page"
-"$pages" tiff "$dir/tx.tif" 1 || fail "making the page"
+# Short pages (100 rows) keep the real-time sessions short.
+"$pages" apf "$dir/out.apf" 1 100 || fail "making the page"
+"$pages" tiff "$dir/tx.tif" 1 100 || fail "making the page"
 
 for cls in 2 2.0; do
   export QUORVEX_HOME=$dir/home$cls
@@ -36,7 +37,7 @@ for cls in 2 2.0; do
   wait $sim
   grep -q "RESULT finished=1 code=0 pages=1 bps=9600" "$dir/sim-send$cls.out" \
     || fail "Class $cls: the fax machine did not get the page"
-  "$pages" check-tiff "$dir/rx$cls.tif" 1 8 || fail "Class $cls: received page differs"
+  "$pages" check-tiff "$dir/rx$cls.tif" 1 8 h=100 || fail "Class $cls: received page differs"
   echo "Class $cls send: one fine page at 9600 bps in $(echo "$end - $start" | bc) s"
 
   # Receiving: one page from the fax machine into the receive folder.
@@ -53,7 +54,7 @@ for cls in 2 2.0; do
     || fail "Class $cls: no file reported"
   wait $sim
   grep -q "RESULT finished=1 code=0 pages=1" "$dir/sim-receive$cls.out" || fail "Class $cls: the fax machine failed"
-  "$pages" check-apf "$QUORVEX_HOME/receive/FAX0001.APF" 1 || fail "Class $cls: stored page differs"
+  "$pages" check-apf "$QUORVEX_HOME/receive/FAX0001.APF" 1 h=100 || fail "Class $cls: stored page differs"
   echo "Class $cls receive: one page in $(echo "$end - $start" | bc) s"
 done
 echo "PASS"
