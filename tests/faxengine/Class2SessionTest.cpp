@@ -318,25 +318,38 @@ TEST(Class2Session, Class20NewDocumentFromTheCallerGoesIntoANewFile) {
   }
 }
 
-// The modem drops the call in the middle of the second page: the fax fails
+// The modem drops the call in the middle of the second page: the call fails
 // with -8069, and the part of the page that came is kept as the file's last
-// page.
+// page. Without ExitOnError the receiver then waits for the next call,
+// quietly: past the 10 s reply time-out no further event comes.
 TEST(Class2Session, HangupInMidPageKeepsThePartlyReceivedPage) {
   Class2Line line(modemWith("0,2,2.0", 0, 1));
   const std::vector<Bitmap> pages = {makeTestPage(60, true, 7), makeTestPage(500, true, 8)};
   line.startCalling(pages);
   std::string file;
-  {
-    TQvxReceiveFax fax(line.port.get());
-    line.setUpReceiver(fax, fcClass2_0);
-    fax.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
-      line.record.events.push_back("log " + std::to_string(code));
-      if (code == lfaxReceiveFail) file = cp.FaxFile();
-    };
-    line.receive(fax);
-    EXPECT_EQ(line.record.joined(), "status F, log 4, error -8069, log 7, status L, finish -8069");
-    EXPECT_EQ(fax.HangupResult(), 90);
-  }
+  TQvxReceiveFax fax(line.port.get());
+  line.setUpReceiver(fax, fcClass2);
+  fax.SetExitOnError(false);
+  fax.OnFaxLog = [&](TQvxCustomAbstractFax& cp, int code) {
+    line.record.events.push_back("log " + std::to_string(code));
+    if (code == lfaxReceiveFail) file = cp.FaxFile();
+  };
+  fax.BeginReceiving();
+  line.rig->terminal().placeCall();
+  const auto pumpUntil = [&](const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) EventRecord::pumpEvents();
+  };
+  pumpUntil([&] { return !file.empty() || line.record.finished; }, 120);
+  pumpUntil([&] { return fax.ProgressCode() == fpWaiting || line.record.finished; }, 30);
+  pumpUntil([] { return false; }, 11);
+  EXPECT_EQ(line.record.joined(), "status F, log 4, error -8069, log 7, status L");
+  EXPECT_EQ(fax.HangupResult(), 90);
+  EXPECT_EQ(fax.ProgressCode(), fpWaiting);
+  fax.CancelSession();
+  ASSERT_TRUE(line.record.waitFinish(30)) << line.record.joined();
+  EXPECT_EQ(line.record.finishCode, -6005);
+
   EXPECT_EQ(file, (line.home.path() / "receive" / "FAX0001.APF").string());
   const ApfFile apf = readApf(file);
   ASSERT_TRUE(apf.valid);
