@@ -5,6 +5,17 @@
 
 namespace qvx {
 
+void setUpStep(TFaxSession& s, const FaxEvent& e, int next, const std::string& command, int abortState) {
+  if (!e.line) return;
+  if (isOk(s.modem.response)) {
+    if (!command.empty()) SendCommand(s, command);
+    s.state = next;
+  } else {
+    setError(s, ecFaxInitError);
+    s.state = abortState;
+  }
+}
+
 void runMachine(TFaxSession& s, const MachineRules& rules, unsigned msg, int trigger) {
   std::lock_guard<std::recursive_mutex> guard(s.lock);
   TFaxCommon& c = s.common;

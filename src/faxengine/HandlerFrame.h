@@ -3,6 +3,7 @@
 // cancel and status reports, collecting modem lines and frames, the state's
 // own work, and the end-of-pass rule.
 #include <cstdint>
+#include <string>
 
 #include "faxengine/EngineCore.h"
 
@@ -32,6 +33,10 @@ struct MachineRules {
   const char* (*traceName)(int state);
   int traceBase;
 };
+
+// A step of the modem set-up: on "OK" sends the next command (if any) and
+// goes to `next`; any other line fails the set-up (-8063, `abortState`).
+void setUpStep(TFaxSession& s, const FaxEvent& e, int next, const std::string& command, int abortState);
 
 // Runs the handler frame for one call of the serial layer (or a direct call).
 void runMachine(TFaxSession& s, const MachineRules& rules, unsigned msg, int trigger);

@@ -9,16 +9,11 @@
 namespace qvx::receiving {
 
 namespace {
-bool isReport(const TFaxSession& s, const std::string& name) { return hasText(line(s), name); }
-
 void setUp(TFaxSession& s, const FaxEvent& e, int next, const std::string& command) {
-  if (e.line && isOk(line(s))) {
-    if (!command.empty()) SendCommand(s, command);
-    s.state = next;
-  } else if (e.line) {
-    abortWith(s, ecFaxInitError);
-  }
+  setUpStep(s, e, next, command, rfAbort);
 }
+
+bool isReport(const TFaxSession& s, const std::string& name) { return hasText(line(s), name); }
 
 // "AT+FDCC=1,3,0,2,0,0,0,0": fine pages, the desired rate, error correction.
 std::string capabilities(const TFaxSession& s) {
@@ -139,11 +134,7 @@ void runClass2ReceiveState(TFaxSession& s, const FaxEvent& e) {
       } else if (ok) {
         SendCommand(s, "AT+FDR");
         if (s.nextDocument == 4) {
-          CloseReceivedFile(s);
-          reportLog(s, lfaxReceiveOk);
-          c.faxFile.clear();
-          c.progress = fpGettingHangup;
-          m.forceStatus = true;
+          closeReceivedFax(s);
           s.state = rf2GetFHNG;
         } else {
           s.state = rf2GtCnnct;

@@ -291,11 +291,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
         } else {
           waitMs(200);
           SendTurnaround(s, "AT+FRH=3");
-          CloseReceivedFile(s);
-          reportLog(s, lfaxReceiveOk);
-          c.faxFile.clear();
-          c.progress = fpGettingHangup;
-          m.forceStatus = true;
+          closeReceivedFax(s);
           s.state = rf1WaitDCN;
         }
       } else unexpected();

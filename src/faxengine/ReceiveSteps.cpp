@@ -82,6 +82,14 @@ void startPage(TFaxSession& s) {
   s.state = rfGtPgDta;
 }
 
+void closeReceivedFax(TFaxSession& s) {
+  CloseReceivedFile(s);
+  reportLog(s, lfaxReceiveOk);
+  s.common.faxFile.clear();
+  s.common.progress = fpGettingHangup;
+  s.modem.forceStatus = true;
+}
+
 void complete(TFaxSession& s, bool cancel) {
   SwitchBaud(s, false);
   if (s.oneFax || cancel) {

@@ -34,6 +34,8 @@ void endStatus(TFaxSession& s, bool cancel);
 void askAccept(TFaxSession& s);
 // rfStartPage: a page header in the current file, or in a new one.
 void startPage(TFaxSession& s);
+// The last page is in: the file is closed and logged as received.
+void closeReceivedFax(TFaxSession& s);
 // rfComplete and rfAbort.
 void complete(TFaxSession& s, bool cancel);
 void abortCall(TFaxSession& s, bool cancel);

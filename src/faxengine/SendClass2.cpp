@@ -10,6 +10,10 @@
 namespace qvx::sending {
 
 namespace {
+void setUp(TFaxSession& s, const FaxEvent& e, int next, const std::string& command) {
+  setUpStep(s, e, next, command, tfAbort);
+}
+
 constexpr int kFdtWait = 546;  // ticks (30 s) for the answer to "AT+FDT"
 
 bool class20(const TFaxSession& s) { return s.common.faxClass == fcClass2_0; }
@@ -103,14 +107,6 @@ bool pageResultReport(TFaxSession& s) {
   return true;
 }
 
-void setUp(TFaxSession& s, const FaxEvent& e, int next, const std::string& command) {
-  if (e.line && isOk(line(s))) {
-    if (!command.empty()) SendCommand(s, command);
-    s.state = next;
-  } else if (e.line) {
-    abortWith(s, ecFaxInitError);
-  }
-}
 }  // namespace
 
 void endClass2Page(TFaxSession& s) {

@@ -157,10 +157,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
   switch (s.state) {
     case tfGetEntry: getEntry(s); break;
     case tfInit: init(s); break;
-    case tf1Init1:
-      if (ok) s.state = tfDial;
-      else if (e.line) abortWith(s, ecFaxInitError);
-      break;
+    case tf1Init1: setUpStep(s, e, tfDial, "", tfAbort); break;
     case tfDial:
       SendCommand(s, std::string(m.toneDial ? "ATDT" : "ATDP") + m.dialPrefix + c.phoneNumber);
       armReplyTrigger(s, m.dialWait);
