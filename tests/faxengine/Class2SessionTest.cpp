@@ -3,6 +3,7 @@
 // terminal, in real time. The modem can be told to report page status 2 or
 // to drop the call in the middle of a page.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -91,12 +92,11 @@ struct Class2Line {
   }
   // A sender with one fax file and no header line: each page arrives after
   // 8 blank rows.
-  std::string plainFax(TQvxSendFax& fax, TFaxClass faxClass, const std::vector<Bitmap>& pages) {
+  void plainFax(TQvxSendFax& fax, TFaxClass faxClass, const std::vector<Bitmap>& pages) {
     const std::string apf = (home.path() / "OUT.APF").string();
     EXPECT_TRUE(writeApf(apf, pages));
     setUpSender(fax, faxClass);
     fax.FaxFileList = {apf};
-    return apf;
   }
   void setUpReceiver(TQvxReceiveFax& fax, TFaxClass faxClass) {
     record.attach(fax);
@@ -136,6 +136,8 @@ struct DetectCase {
   std::vector<std::string> commands;  // what the modem must get
   const char* pageEnds;
 };
+
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << "modem classes " << c.classList; }
 
 class Class2SendTest : public ::testing::TestWithParam<DetectCase> {};
 
