@@ -5,66 +5,15 @@
 #include <filesystem>
 
 #include "SessionFixture.h"
-#include "faximage/EnhTextDrawer.h"
-#include "faximage/FaxFont.h"
 
 namespace qvx::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Moves a raster row 50 pixels right, as the engine's left margin does, into
-// a 1728-pixel row.
-void appendRow(Bitmap& rows, const std::uint8_t* raster) {
-  std::vector<std::uint8_t> row(216, 0);
-  for (int x = 0; x + 50 < 1728; ++x)
-    if (raster[size_t(x / 8)] & (0x80 >> (x % 8))) row[size_t((x + 50) / 8)] |= std::uint8_t(0x80 >> ((x + 50) % 8));
-  rows.bits.insert(rows.bits.end(), row.begin(), row.end());
-  ++rows.height;
-}
-
-// Rows of text as the engine stamps them: the built-in font with
-// `bytesPerGlyph`, or the Qt font `enhanced` when given.
-Bitmap textRows(const std::vector<std::string>& lines, int bytesPerGlyph, bool fine,
-                const TEnhFont* enhanced = nullptr) {
-  TFaxFontGlyphs font;
-  std::unique_ptr<TEnhTextDrawer> drawer;
-  int rc = 0;
-  if (enhanced) drawer = prepareWindowsFont(*enhanced, fine, 1728, 50, rc);
-  else rc = loadBuiltinFont(bytesPerGlyph, fine, font);
-  EXPECT_EQ(rc, 0);
-  Bitmap rows;
-  rows.fine = fine;
-  for (const std::string& line : lines) {
-    if (drawer) drawer->draw(line);
-    for (int r = 1; r <= (drawer ? drawer->rows() : font.rows); ++r) {
-      std::vector<std::uint8_t> raster(4096, 0);
-      if (drawer) drawer->copyRow(r, raster.data());
-      else renderTextRow(font, line, r, raster.data());
-      appendRow(rows, raster.data());
-    }
-  }
-  return rows;
-}
-
 bool anyBlack(const Bitmap& b) {
   return std::any_of(b.bits.begin(), b.bits.end(), [](std::uint8_t v) { return v != 0; });
 }
-
-// 8 blank rows, the header line, then the page.
-Bitmap stamped(const std::string& header, const Bitmap& page, const TEnhFont* enhanced = nullptr) {
-  Bitmap out = textRows({header}, 16, page.fine, enhanced);
-  out.bits.insert(out.bits.begin(), size_t(8 * 216), 0);
-  out.height += 8;
-  out.bits.insert(out.bits.end(), page.bits.begin(), page.bits.end());
-  out.height += page.height;
-  return out;
-}
-
-// Qt fonts for the header line and the text cover (enhanced text).
-struct EnhFonts {
-  TEnhFont header, cover;
-};
 
 // Sends a text cover and the pages of a fax file at a rate, with a header
 // line (in the built-in font, or in Qt fonts when `enh` is given); checks
@@ -72,10 +21,7 @@ struct EnhFonts {
 void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages, const EnhFonts* enh = nullptr) {
   qtApp();
   TempHome home;
-  const std::string apf = (home.path() / "OUT.APF").string();
-  const std::string coverText = (home.path() / "COVER.TXT").string();
-  ASSERT_TRUE(writeApf(apf, pages));
-  writeFile(coverText, "TO: $R\r\nRE: $S\r\n\r\nPAGES: $N\r\n");
+  const CoveredFax covered(home.path(), pages);
   FaxTerminalOptions options;
   options.receiveTiff = (home.path() / "rx.tif").string();
   auto rig = std::make_unique<TerminalRig>(options);
@@ -87,19 +33,7 @@ void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages, const EnhFonts*
     fax.SetFaxClass(fcClass1);
     fax.SetDesiredBPS(bps);
     fax.SetStationID("quorvex test");
-    fax.SetFaxFileExt("APF");
-    fax.SetHeaderLine("FROM $F PAGE $P OF $N");
-    fax.SetHeaderSender("ACME");
-    fax.SetHeaderRecipient("BOB");
-    fax.SetHeaderTitle("OFFER");
-    fax.FaxFileList = {apf};
-    fax.CoverFile = coverText;
-    fax.PhoneNumber = "5551234";
-    if (enh) {
-      fax.SetEnhTextEnabled(true);
-      fax.SetEnhHeaderFont(enh->header);
-      fax.SetEnhFont(enh->cover);
-    }
+    covered.setOn(fax, enh);
     fax.BeginSending();
     ASSERT_TRUE(record.waitFinish(150)) << record.joined();
     EXPECT_EQ(record.finishCode, 0) << record.joined();
@@ -118,18 +52,12 @@ void sendToFaxMachine(int bps, const std::vector<Bitmap>& pages, const EnhFonts*
   port.reset();
   rig.reset();
   const std::vector<Bitmap> got = readTiff(options.receiveTiff);
-  ASSERT_EQ(got.size(), pages.size() + 1);
-  const std::string total = std::to_string(pages.size() + 1);
-  const TEnhFont* headerFont = enh ? &enh->header : nullptr;
-  const Bitmap cover = textRows({"TO: BOB", "RE: OFFER", "", "PAGES: " + total}, 48, true, enh ? &enh->cover : nullptr);
-  EXPECT_TRUE(samePixels(stamped("FROM ACME PAGE 1 OF " + total, cover, headerFont), got[0], 0)) << "cover";
-  for (size_t i = 0; i < pages.size(); ++i) {
-    EXPECT_TRUE(got[i + 1].fine);
-    const std::string header = "FROM ACME PAGE " + std::to_string(i + 2) + " OF " + total;
-    EXPECT_TRUE(samePixels(stamped(header, pages[i], headerFont), got[i + 1], 0)) << "page " << i + 1;
-    if (enh) {
+  covered.expectArrived(got, enh);
+  if (enh && got.size() == pages.size() + 1) {
+    for (size_t i = 0; i < pages.size(); ++i) {
       // Drawn in the Qt font, not the built-in one, and black where the text is.
-      EXPECT_TRUE(anyBlack(textRows({header}, 16, true, headerFont)));
+      const std::string header = covered.header(i + 1);
+      EXPECT_TRUE(anyBlack(textRows({header}, 16, true, &enh->header)));
       EXPECT_FALSE(samePixels(stamped(header, pages[i]), got[i + 1], 0)) << "page " << i + 1;
     }
   }

@@ -71,6 +71,16 @@ Class2Modem::~Class2Modem() {
   ::close(innerCh_.fd());
 }
 
+std::vector<std::string> Class2Modem::commands() const {
+  std::lock_guard lock(logMutex_);
+  return commands_;
+}
+
+std::string Class2Modem::pageEnds() const {
+  std::lock_guard lock(logMutex_);
+  return pageEnds_;
+}
+
 std::string& Class2Modem::param(const std::string& name) { return params_[name]; }
 
 bool Class2Modem::reportFlag(int index) const {
@@ -162,6 +172,10 @@ std::string Class2Modem::hangupText(int code) const {
 // Executes one command line ("AT" and what follows).
 void Class2Modem::execute(const std::string& line) {
   if (options_.trace) std::fprintf(stderr, "class2modem <- %s\n", line.c_str());
+  {
+    std::lock_guard lock(logMutex_);
+    commands_.push_back(line);
+  }
   size_t i = 2;
   auto number = [&]() {
     int v = 0;

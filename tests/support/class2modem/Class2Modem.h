@@ -7,8 +7,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "class2modem/Channel.h"
 #include "class2modem/FaxParams.h"
@@ -45,6 +47,10 @@ class Class2Modem {
   int pagesSent() const { return pagesSent_.load(); }
   int pagesReceived() const { return pagesReceived_.load(); }
   int lastHangupCode() const { return lastHangup_.load(); }
+  // What the program did: its command lines in order, and the character
+  // that ended each page it sent (ETX in Class 2, "," ";" "." in Class 2.0).
+  std::vector<std::string> commands() const;
+  std::string pageEnds() const;
 
  private:
   enum class Cls { Data, One, Two, TwoZero };
@@ -74,7 +80,7 @@ class Class2Modem {
   void postPage(Ppm ppm);
   // Receiving station (answered).
   void answer();
-  void receivePhaseB(bool sendDis);
+  void receivePhaseB(bool sendDis, bool answering = false);
   void fdr();
   void receivePage();
   void receivePostPage();
@@ -116,6 +122,9 @@ class Class2Modem {
   int pagesOnLine_ = 0;  // pages that crossed the line in this modem's life
 
   std::atomic<int> pagesSent_{0}, pagesReceived_{0}, lastHangup_{-1};
+  mutable std::mutex logMutex_;
+  std::vector<std::string> commands_;
+  std::string pageEnds_;
 };
 
 }  // namespace qvx::test

@@ -25,7 +25,7 @@ void Class2Modem::answer() {
   caller_ = false;
   report("+FCON", "+FCO", "");
   try {
-    receivePhaseB(true);
+    receivePhaseB(true, true);
   } catch (const SessionFailed& f) {
     fail(f.code);
     return;
@@ -38,18 +38,19 @@ void Class2Modem::answer() {
 }
 
 // Phase B as the called station: CSI and DIS out (when sendDis), TSI and DCS
-// in, then the training check and CFR or FTT.
-void Class2Modem::receivePhaseB(bool sendDis) {
-  bool firstSend = true;
+// in, then the training check and CFR or FTT. Right after ATA (answering)
+// the inner modem is already sending frames; later (after EOM, RTN or a
+// silent caller) the frames need a new transmission.
+void Class2Modem::receivePhaseB(bool sendDis, bool answering) {
   for (int tries = 0;; ++tries) {
     if (tries >= 3) throw SessionFailed{kPhaseBRx};
     if (sendDis) {
       const std::vector<HdlcFrame> out = {HdlcFrame{0x03, fcf::CSI, encodeIdent(param("FLI"))},
                                           HdlcFrame{0x13, fcf::DIS, encodeDis(fcc_)}};
-      // Right after ATA the modem is already sending frames.
-      if (!inner_.sendFrames(out, !(firstSend && tries == 0))) throw SessionFailed{kPhaseBRx};
+      if (!answering) inner_.silence(75);
+      if (!inner_.sendFrames(out, !answering)) throw SessionFailed{kPhaseBRx};
     }
-    firstSend = false;
+    answering = false;
     std::vector<HdlcFrame> frames;
     const InnerModem::Rx rx = inner_.receiveFrames(frames, sendDis ? kT4Ms : kT2Ms);
     if (rx != InnerModem::Rx::Frame) {

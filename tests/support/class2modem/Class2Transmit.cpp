@@ -120,6 +120,10 @@ void Class2Modem::fdt() {
     if (forceResend_) --resendLeft_;
     const bool hangup = options_.hangupAfterPages >= 0 && pagesOnLine_ >= options_.hangupAfterPages;
     const char end = relayPageData(hangup);
+    {
+      std::lock_guard lock(logMutex_);
+      pageEnds_.push_back(end);
+    }
     if (hangup) throw SessionFailed{kPhaseCTx};
     if (!inner_.endTransmit()) throw SessionFailed{kPhaseCTx};
     ++pagesOnLine_;
