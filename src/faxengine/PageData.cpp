@@ -48,6 +48,13 @@ void setSenderId(std::array<std::uint8_t, 64>& header, const std::string& id) {
 }
 }  // namespace
 
+bool pageFine(const TFaxSession& s) { return s.modem.pageResolution == '1'; }
+bool pageWide(const TFaxSession& s) { return (s.modem.pageHeader[4] & pfWide) != 0; }
+
+bool remoteTakesPage(const TFaxSession& s) {
+  return !(pageFine(s) && !s.modem.params.remoteFine) && !(pageWide(s) && !s.modem.params.remoteWide);
+}
+
 int OpenFaxFile(TFaxSession& s, std::string& name) {
   const std::size_t slash = name.find_last_of("/\\");
   const std::size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);

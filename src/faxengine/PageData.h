@@ -14,6 +14,11 @@ namespace qvx {
 enum ApfPageFlags : int { pfHighRes = 1, pfWide = 2, pfLengthWords = 4 };
 
 // --- sending -------------------------------------------------------------------
+// The page about to be sent is fine (page resolution "1") or wide (pfWide).
+bool pageFine(const TFaxSession& s);
+bool pageWide(const TFaxSession& s);
+// The remote's capabilities (from its DIS or parameter report) allow the page.
+bool remoteTakesPage(const TFaxSession& s);
 // Opens a fax file read-only (adds "." + the file extension when the name has
 // none) and checks its signature: 0, a negated I/O code, or -8001.
 int OpenFaxFile(TFaxSession& s, std::string& name);

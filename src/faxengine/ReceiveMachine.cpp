@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "faxengine/FaxCodes.h"
+#include "faxengine/FrameParse.h"
 #include "faxengine/PageData.h"
 #include "faxengine/ReceiveSteps.h"
 #include "faxengine/T30Frames.h"
@@ -325,42 +326,16 @@ bool collecting(int st) {
 }
 
 bool onFrame(TFaxSession& s) {
-  TFaxCommon& c = s.common;
-  TFaxModemData& m = s.modem;
-  const ReceivedFrame f = splitFrame(m.response);
-  bool retrain = false;
-  int result = 0;
-  if (f.valid) {
-    m.finalFrame = f.final;
-    m.lastFrameCode = f.fcf;
-    switch (f.code()) {
-      case fcfCSI:
-      case fcfTSI:
-        c.remoteId = identifierFromField(f.fif);
-        c.progress = fpGotRemoteID;
-        m.forceStatus = true;
-        break;
-      case fcfFTT:
-      case fcfRTN: retrain = true; break;
-      case fcfDCS:
-        decodeDCS(m.params, reinterpret_cast<const std::uint8_t*>(f.fif.data()), f.fif.size());
-        c.progress = fpSessionParams;
-        m.forceStatus = true;
-        break;
-      case fcfDCN: result = ecCancelRequested; break;
-      default: break;
-    }
+  const FrameOutcome f = ParseReceivedFrame(s);
+  if (f.result == ecCancelRequested && s.state == rf1WaitDCN) {
+    s.common.error = 0;  // the normal end of the call
+    return true;
   }
-  RestartReply(s);
-  if (result == ecCancelRequested) {
-    if (s.state == rf1WaitDCN) {
-      c.error = 0;  // the normal end of the call
-      return true;
-    }
-    abortWith(s, result);
+  if (f.result != 0) {
+    abortWith(s, f.result);
     return false;
   }
-  if (retrain) {
+  if (f.retrain) {
     waitMs(200);
     SendTurnaround(s, "AT+FRH=3");
     s.state = rf1CollFrms;

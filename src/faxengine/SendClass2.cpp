@@ -2,6 +2,7 @@
 // T.30 itself: the engine sets it up, dials, reads its reports, sends each
 // page after "AT+FDT" and ends it the class's way (Class 2: DLE ETX and
 // "AT+FET="; Class 2.0: DLE and the post-page character).
+#include "common/Ticks.h"
 #include "faxengine/FaxCodes.h"
 #include "faxengine/PageData.h"
 #include "faxengine/SendSteps.h"
@@ -48,7 +49,7 @@ bool negotiationReport(TFaxSession& s) {
   const Class2Commands& t = m.class2;
   if (isReport(s, t.remoteCaps)) {
     readClass2Params(m.params, stripResponse(line(s)));
-    if ((pageWide(s) && !m.params.remoteWide) || (pageFine(s) && !m.params.remoteFine)) {
+    if (!remoteTakesPage(s)) {
       abortWith(s, ecFaxIncompatible);
       return true;
     }
@@ -225,7 +226,7 @@ void runClass2SendState(TFaxSession& s, const FaxEvent& e) {
       break;
     case tf2NextPage:
       if (m.morePages) {
-        waitMs(5 * 55);
+        waitMs(5 * int(kTickMs));
         sendFdt(s);
         s.state = tf2GetParams;
       } else {

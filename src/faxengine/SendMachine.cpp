@@ -6,6 +6,7 @@
 #include "common/ByteOrder.h"
 #include "common/Ticks.h"
 #include "faxengine/FaxCodes.h"
+#include "faxengine/FrameParse.h"
 #include "faxengine/PageData.h"
 #include "faxengine/SendSteps.h"
 #include "faxengine/T30Frames.h"
@@ -464,50 +465,15 @@ bool collecting(int st) {
 }
 
 bool onFrame(TFaxSession& s) {
-  TFaxCommon& c = s.common;
-  TFaxModemData& m = s.modem;
-  const ReceivedFrame f = splitFrame(m.response);
-  int result = 0;
-  bool retrain = false;
-  if (f.valid) {
-    m.finalFrame = f.final;
-    m.lastFrameCode = f.fcf;
-    switch (f.code()) {
-      case fcfCSI:
-      case fcfTSI:
-        c.remoteId = identifierFromField(f.fif);
-        c.progress = fpGotRemoteID;
-        m.forceStatus = true;
-        break;
-      case fcfFTT: retrain = true; break;
-      case fcfRTN: retrain = s.state != tf1WaitMCF; break;  // after a page RTN fails the fax
-      case fcfDIS: {
-        decodeDIS(m.params, reinterpret_cast<const std::uint8_t*>(f.fif.data()), f.fif.size(), pageFine(s),
-                  pageWide(s));
-        if ((pageFine(s) && !m.params.remoteFine) || (pageWide(s) && !m.params.remoteWide)) result = ecFaxIncompatible;
-        else {
-          c.progress = fpSessionParams;
-          m.forceStatus = true;
-        }
-        break;
-      }
-      case fcfDCS:
-        decodeDCS(m.params, reinterpret_cast<const std::uint8_t*>(f.fif.data()), f.fif.size());
-        c.progress = fpSessionParams;
-        m.forceStatus = true;
-        break;
-      case fcfCFR: m.cfrReceived = true; break;
-      case fcfDCN: result = ecCancelRequested; break;
-      default: break;
-    }
-  }
-  RestartReply(s);
-  if (result != 0) {
-    abortWith(s, result);
+  const FrameOutcome f = ParseReceivedFrame(s);
+  if (f.result != 0) {
+    abortWith(s, f.result);
     return false;
   }
-  if (retrain) {
-    if (m.params.fallBack()) {
+  // After a page an RTN is the post-page answer (tf1WaitMCF fails the fax).
+  const bool pageAnswer = s.state == tf1WaitMCF && (s.modem.lastFrameCode & ~kXBit) == fcfRTN;
+  if (f.retrain && !pageAnswer) {
+    if (s.modem.params.fallBack()) {
       SendTurnaround(s, "AT+FTH=3");
       s.state = tf1TSIRespns;
     } else {

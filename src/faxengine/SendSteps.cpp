@@ -31,8 +31,6 @@ void busyHandling(TFaxSession& s) {
 }  // namespace
 
 TQvxDispatcher& port(TFaxSession& s) { return *s.common.dispatcher; }
-bool pageFine(const TFaxSession& s) { return s.modem.pageResolution == '1'; }
-bool pageWide(const TFaxSession& s) { return (s.modem.pageHeader[4] & pfWide) != 0; }
 
 bool morePages(const TFaxSession& s) {
   return !s.common.faxFile.empty() && (s.common.coverInProgress || s.common.currentPage < s.common.pageTotal);

@@ -21,8 +21,6 @@ inline constexpr std::string_view kDataEnd{"\x10\x03", 2};  // DLE ETX
 TQvxDispatcher& port(TFaxSession& s);
 // The modem line the state is looking at.
 inline const std::string& line(const TFaxSession& s) { return s.modem.response; }
-bool pageFine(const TFaxSession& s);
-bool pageWide(const TFaxSession& s);
 // Further pages follow the one just sent (the cover, or a page below the total).
 bool morePages(const TFaxSession& s);
 // The page about to be sent has another resolution than the one before it.
