@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "pty/PseudoTerminal.h"
+
 namespace qvx::test {
 
 namespace {
@@ -21,12 +23,6 @@ std::int64_t nowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void makeRaw(int fd) {
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return;
-  cfmakeraw(&tio);
-  tcsetattr(fd, TCSANOW, &tio);
-}
 }  // namespace
 
 void Channel::readReady() {
@@ -97,27 +93,6 @@ int waitEither(Channel& a, Channel& b, int timeoutMs) {
     const int r = poll(p, 2, int(left < kSliceMs ? left : kSliceMs));
     if (r > 0 && !((p[0].revents | p[1].revents) & POLLIN)) usleep(10'000);
   }
-}
-
-DtePty::DtePty(const std::string& linkPath) : linkPath_(linkPath) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-    throw std::runtime_error("cannot create a pseudo-terminal");
-  devicePath_ = ptsname(master_);
-  slaveKeeper_ = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (slaveKeeper_ < 0) throw std::runtime_error("cannot open " + devicePath_);
-  makeRaw(slaveKeeper_);
-  if (!linkPath_.empty()) {
-    unlink(linkPath_.c_str());
-    if (symlink(devicePath_.c_str(), linkPath_.c_str()) != 0)
-      throw std::runtime_error("cannot link " + linkPath_);
-  }
-}
-
-DtePty::~DtePty() {
-  if (!linkPath_.empty()) unlink(linkPath_.c_str());
-  if (slaveKeeper_ >= 0) close(slaveKeeper_);
-  if (master_ >= 0) close(master_);
 }
 
 int openRawDevice(const std::string& path) {

@@ -45,24 +45,6 @@ class Channel {
 // Returns 1 for a, 2 for b, 0 on timeout.
 int waitEither(Channel& a, Channel& b, int timeoutMs);
 
-// A pseudo-terminal for the program under test: the slave device behaves
-// like a serial port; a symbolic link to it is made when linkPath is given.
-class DtePty {
- public:
-  explicit DtePty(const std::string& linkPath = "");
-  ~DtePty();
-  DtePty(const DtePty&) = delete;
-  DtePty& operator=(const DtePty&) = delete;
-  int masterFd() const { return master_; }
-  const std::string& devicePath() const { return devicePath_; }
-
- private:
-  int master_ = -1;
-  int slaveKeeper_ = -1;  // keeps the pty usable while the program closes it
-  std::string devicePath_;
-  std::string linkPath_;
-};
-
 // Opens a serial device (the inner modem's pty) raw and non-blocking.
 int openRawDevice(const std::string& path);
 

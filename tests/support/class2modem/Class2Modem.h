@@ -15,6 +15,7 @@
 #include "class2modem/Channel.h"
 #include "class2modem/FaxParams.h"
 #include "class2modem/InnerModem.h"
+#include "pty/PseudoTerminal.h"
 
 namespace qvx::test {
 
@@ -94,7 +95,7 @@ class Class2Modem {
   bool reportFlag(int index) const;  // +FNR fields in Class 2.0
 
   Class2ModemOptions options_;
-  DtePty dte_;
+  PseudoTerminal dte_;
   Channel dteCh_;
   Channel innerCh_;
   InnerModem inner_;

@@ -25,22 +25,8 @@ struct PtyModem::Impl {
   bool offHook = false;
 };
 
-PtyModem::PtyModem(const std::string& linkPath) : impl_(std::make_unique<Impl>()), linkPath_(linkPath) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-    throw std::runtime_error("cannot create a pseudo-terminal");
-  devicePath_ = ptsname(master_);
-  slaveKeeper_ = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (slaveKeeper_ < 0) throw std::runtime_error("cannot open " + devicePath_);
-  termios tio{};
-  tcgetattr(slaveKeeper_, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(slaveKeeper_, TCSANOW, &tio);
-  if (!linkPath_.empty()) {
-    unlink(linkPath_.c_str());
-    if (symlink(devicePath_.c_str(), linkPath_.c_str()) != 0)
-      throw std::runtime_error("cannot link " + linkPath_);
-  }
+PtyModem::PtyModem(const std::string& linkPath)
+    : impl_(std::make_unique<Impl>()), pty_(linkPath), master_(pty_.masterFd()) {
   impl_->t31 = t31_init(nullptr, reinterpret_cast<at_tx_handler_t*>(&PtyModem::atTx), this,
                         reinterpret_cast<t31_modem_control_handler_t*>(&PtyModem::control), this,
                         nullptr, nullptr);
@@ -55,9 +41,6 @@ PtyModem::PtyModem(const std::string& linkPath) : impl_(std::make_unique<Impl>()
 
 PtyModem::~PtyModem() {
   if (impl_->t31) t31_free(impl_->t31);
-  if (!linkPath_.empty()) unlink(linkPath_.c_str());
-  if (slaveKeeper_ >= 0) close(slaveKeeper_);
-  if (master_ >= 0) close(master_);
 }
 
 int PtyModem::atTx(void*, void* user, const unsigned char* buf, unsigned long len) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "faxmodem/SimLine.h"
+#include "pty/PseudoTerminal.h"
 
 namespace qvx::test {
 
@@ -16,7 +17,7 @@ class PtyModem : public Station {
   explicit PtyModem(const std::string& linkPath = "");
   ~PtyModem() override;
 
-  const std::string& devicePath() const { return devicePath_; }
+  const std::string& devicePath() const { return pty_.devicePath(); }
 
   void transmit(std::int16_t* amp, int n) override;
   void receive(std::int16_t* amp, int n) override;
@@ -38,10 +39,8 @@ class PtyModem : public Station {
   void flushOutput();
 
   std::unique_ptr<Impl> impl_;
-  int master_ = -1;
-  int slaveKeeper_ = -1;  // keeps the pty alive while the program closes it
-  std::string devicePath_;
-  std::string linkPath_;
+  PseudoTerminal pty_;
+  int master_;  // pty_'s master side
 };
 
 }  // namespace qvx::test

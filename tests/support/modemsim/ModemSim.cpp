@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "pty/PseudoTerminal.h"
+
 namespace qvx::test {
 
 namespace {
@@ -36,8 +38,8 @@ const char* verboseText(ModemResult r) {
 }  // namespace
 
 struct ModemSim::Impl {
+  PseudoTerminal pty;  // its slave side stays open, so the line never hangs up between opens
   int master = -1;
-  int slave = -1;  // kept open so the line never hangs up between opens
   int wakeFd = -1;
   std::thread thread;
   std::atomic<bool> stop{false};
@@ -241,19 +243,8 @@ struct ModemSim::Impl {
 };
 
 ModemSim::ModemSim() : d_(std::make_unique<Impl>()) {
-  d_->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (d_->master < 0 || grantpt(d_->master) != 0 || unlockpt(d_->master) != 0)
-    throw std::runtime_error("no pseudo-terminal");
-  char name[128];
-  if (ptsname_r(d_->master, name, sizeof name) != 0) throw std::runtime_error("no pseudo-terminal name");
-  device_ = name;
-  d_->slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (d_->slave < 0) throw std::runtime_error("cannot open " + device_);
-  termios tio{};
-  tcgetattr(d_->slave, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(d_->slave, TCSANOW, &tio);
-  fcntl(d_->master, F_SETFL, fcntl(d_->master, F_GETFL) | O_NONBLOCK);
+  d_->master = d_->pty.masterFd();
+  device_ = d_->pty.devicePath();
   d_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   d_->thread = std::thread([impl = d_.get()] { impl->run(); });
 }
@@ -262,8 +253,6 @@ ModemSim::~ModemSim() {
   d_->stop = true;
   d_->wake();
   d_->thread.join();
-  close(d_->slave);
-  close(d_->master);
   close(d_->wakeFd);
 }
 
