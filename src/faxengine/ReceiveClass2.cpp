@@ -72,7 +72,6 @@ void postPageMessage(TFaxSession& s) {
   const std::string value = stripResponse(line(s));
   const char code = value.empty() ? ' ' : value[0];
   s.nextDocument = code == '1' ? 3 : code == '2' ? 4 : 2;
-  s.modem.morePages = s.nextDocument != 4;
 }
 }  // namespace
 

@@ -31,7 +31,7 @@ long countOf(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // Waits up to 10 s for the modem to get somewhere: the finish event may come
-// before the modem has read the last commands the engine queued.
+// before the modem has acted on the last commands the engine sent.
 bool eventually(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
