@@ -132,16 +132,15 @@ void RememberSentPage(TFaxSession& s) {
 int ReturnToSentPage(TFaxSession& s) {
   TFaxCommon& c = s.common;
   c.bytesDone = 0;
-  if (!s.sentCover.empty()) {
-    CloseCoverText(s);
-    c.coverFile = s.sentCover;
-    c.coverInProgress = true;
-    c.currentPage = s.sentPage;
-    return 0;
-  }
   c.currentPage = s.sentPage;
-  const int rc = LocatePage(s, c.currentPage);
-  return rc != 0 ? rc : ReadPageHeader(s);
+  if (s.sentCover.empty()) {
+    const int rc = LocatePage(s, c.currentPage);
+    return rc != 0 ? rc : ReadPageHeader(s);
+  }
+  CloseCoverText(s);  // the cover state opens it anew
+  c.coverFile = s.sentCover;
+  c.coverInProgress = true;
+  return 0;
 }
 
 int OpenCover(TFaxSession& s) {
