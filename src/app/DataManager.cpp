@@ -19,11 +19,11 @@
 #include "app/FaxRecords.h"
 #include "app/LogCleanup.h"
 #include "app/LogGridColumns.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "faxlog/FaxLogTable.h"
 #include "help/HelpContexts.h"
 #include "help/HelpWindow.h"
-#include "settings/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 namespace qvx {
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/CleanupExpressions.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 namespace qvx {
 

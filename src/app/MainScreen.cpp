@@ -25,14 +25,14 @@
 #include "app/AboutBox.h"
 #include "app/FaxLogModel.h"
 #include "app/LogGridColumns.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "common/ProgramDirectory.h"
 #include "faxlog/FaxLogTable.h"
 #include "faxlog/RebuildIndexes.h"
 #include "help/HelpContexts.h"
 #include "help/HelpWindow.h"
 #include "settings/Settings.h"
-#include "settings/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 namespace qvx {
 

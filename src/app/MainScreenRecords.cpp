@@ -10,12 +10,12 @@
 #include "app/FaxLogModel.h"
 #include "app/FaxRecords.h"
 #include "app/MainScreen.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "app/RebuildIndexesForm.h"
 #include "common/ProgramDirectory.h"
 #include "faxlog/FaxLogTable.h"
 #include "faxlog/RebuildIndexes.h"
-#include "settings/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 namespace qvx {
 

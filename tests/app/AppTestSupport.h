@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "faxlog/FaxLogTable.h"
 #include "xbase/Table.h"
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "app/MainScreen.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "app/QuorvexApp.h"
 #include "support/TempHome.h"
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "app/QuorvexApp.h"
 #include "support/TempHome.h"
 

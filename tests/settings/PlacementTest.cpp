@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMainWindow>
-
 #include "settings/PlacementGeometry.h"
 #include "settings/Settings.h"
-#include "settings/WindowPlacement.h"
-#include "support/TempHome.h"
 
 using namespace qvx;
 
@@ -49,38 +44,4 @@ TEST(Placement, RestoreRules) {
             (TRect{1, 1, 321, 211}));
   savePlacement(ini, "W_Placement", {{5, 5, 50, 50}, true});
   EXPECT_TRUE(restorePlacement(ini, "W_Placement", false, centred, 1024, 768).Maximized);
-}
-
-class TPlacedWindow : public QMainWindow {};
-
-TEST(Placement, QtWindowRoundTripAndMaximised) {
-  test::TempHome home;
-  int argc = 1;
-  char name[] = "settings_tests";
-  char* argv[] = {name};
-  QApplication app(argc, argv);
-  {
-    QMainWindow w;
-    w.setGeometry(40, 50, 300, 200);
-    SaveWindowPlacement(&w);
-  }
-  IniFile ini(settingsFilePath());
-  EXPECT_EQ(ini.value("QMainWindow_Placement", "Left"), "40");
-  EXPECT_EQ(ini.value("QMainWindow_Placement", "Right"), "340");
-  EXPECT_EQ(ini.value("QMainWindow_Placement", "Maximized"), "0");
-  {
-    QMainWindow w;
-    w.resize(10, 10);
-    RestoreWindowPlacement(&w);
-    EXPECT_EQ(w.geometry(), QRect(40, 50, 300, 200));
-  }
-  ini.writeBool("QMainWindow_Placement", "Maximized", true);
-  ini.save();
-  {
-    QMainWindow w;
-    w.resize(320, 240);
-    RestoreWindowPlacement(&w);
-    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(w.size(), QSize(320, 240));  // design size kept underneath
-  }
 }

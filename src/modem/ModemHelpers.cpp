@@ -1,4 +1,4 @@
-#include "settings/ModemHelpers.h"
+#include "modem/ModemHelpers.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "modemsim/PortOnSim.h"
 #include "serial/PortLock.h"
-#include "settings/ModemHelpers.h"
+#include "modem/ModemHelpers.h"
 #include "settings/Settings.h"
 #include "support/TempHome.h"
 

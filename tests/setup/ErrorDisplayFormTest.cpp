@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "help/HelpWindow.h"
-#include "settings/ErrorDisplayForm.h"
+#include "setup/ErrorDisplayForm.h"
 
 namespace qvx {
 namespace {

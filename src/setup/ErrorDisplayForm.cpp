@@ -1,4 +1,4 @@
-#include "settings/ErrorDisplayForm.h"
+#include "setup/ErrorDisplayForm.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,7 +12,7 @@
 
 #include "help/HelpContexts.h"
 #include "help/HelpWindow.h"
-#include "settings/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 namespace qvx {
 

@@ -1,0 +1,16 @@
+# Fails when one of PROGRAMS needs libQt6Widgets (readelf -d lists what the
+# dynamic loader will load for it).
+find_program(READELF readelf REQUIRED)
+foreach(program IN LISTS PROGRAMS)
+  execute_process(COMMAND ${READELF} -d ${program} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${program}")
+  endif()
+  if(NOT dynamic MATCHES "NEEDED")
+    message(FATAL_ERROR "${program}: readelf shows no needed libraries")
+  endif()
+  if(dynamic MATCHES "libQt6Widgets")
+    message(FATAL_ERROR "${program} needs libQt6Widgets")
+  endif()
+  message(STATUS "${program}: no Qt Widgets")
+endforeach()
