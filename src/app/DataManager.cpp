@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/CleanupExpressions.h"
+#include "faxlog/CleanupExpressions.h"
 #include "app/DateSelector.h"
 #include "app/DeleteConditions.h"
 #include "app/FaxLogModel.h"
-#include "app/FaxRecords.h"
-#include "app/LogCleanup.h"
-#include "app/LogGridColumns.h"
+#include "faxlog/FaxRecords.h"
+#include "faxlog/LogCleanup.h"
+#include "faxlog/LogColumns.h"
 #include "ui/Prompts.h"
 #include "faxlog/FaxLogTable.h"
 #include "help/HelpContexts.h"
@@ -120,8 +120,8 @@ void TDMForm::FormActivate() {
   received_.table().setQuery("");
   queriesRemoved_ = true;
 
-  sendModel_ = new TFaxLogModel(outgoing_, CleanupSendGridColumns(), this);
-  recModel_ = new TFaxLogModel(received_, CleanupRecGridColumns(), this);
+  sendModel_ = new TFaxLogModel(outgoing_, faxlog::CleanupSendGridColumns(), this);
+  recModel_ = new TFaxLogModel(received_, faxlog::CleanupRecGridColumns(), this);
   for (auto [grid, model, log] : {std::tuple{sendGrid_, sendModel_, &outgoing_},
                                   std::tuple{recGrid_, recModel_, &received_}}) {
     grid->setModel(model);
@@ -199,7 +199,7 @@ void TDMForm::DeleteCurrentClick() {
   uint32_t next = 0;
   if (t.next() && !t.eof()) next = t.recNo();
   t.go(recno);
-  DeleteFaxRecord(t, !onOutgoingPage(), receiveDirectory_);
+  faxlog::DeleteFaxRecord(t, !onOutgoingPage(), receiveDirectory_);
   changesMade_ = true;
   try {
     if (next > 0) t.go(next);
@@ -213,8 +213,8 @@ void TDMForm::DeleteWhere(const std::string& expression) {
   faxlog::FaxLogTable& log = currentLog();
   currentModel()->setFrozen(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TDeleteWhereResult result =
-      qvx::DeleteWhere(log.table(), expression, !onOutgoingPage(), receiveDirectory_);
+  const faxlog::TDeleteWhereResult result =
+      faxlog::DeleteWhere(log.table(), expression, !onOutgoingPage(), receiveDirectory_);
   if (result.deleted > 0) changesMade_ = true;
   currentModel()->setFrozen(false);
   refreshGrid(currentGrid(), currentModel(), log);
@@ -238,26 +238,26 @@ void TDMForm::DeleteBeforeDateClick() {
 
 void TDMForm::DeleteBeforeDate(const QDate& date) {
   const bool outgoing = onOutgoingPage();
-  askAndDeleteWhere(BeforeDateExpression(date, outgoing).toStdString(),
+  askAndDeleteWhere(faxlog::BeforeDateExpression(date, outgoing).toStdString(),
                     QString("Delete all %1 faxes prior to %2 (action is permanent)?")
-                        .arg(FaxKind(outgoing), QLocale().toString(date, QLocale::LongFormat)));
+                        .arg(faxlog::FaxKind(outgoing), QLocale().toString(date, QLocale::LongFormat)));
 }
 
 void TDMForm::DeleteSentClick() {
-  askAndDeleteWhere(kSentExpression,
+  askAndDeleteWhere(faxlog::kSentExpression,
                     "Delete all outgoing faxes which have been sent? (action is permanent)");
 }
 
 void TDMForm::DeleteNotSentClick() {
-  askAndDeleteWhere(kNotSentExpression,
+  askAndDeleteWhere(faxlog::kNotSentExpression,
                     "Delete all outgoing faxes which have NOT been sent? (action is permanent)");
 }
 
 void TDMForm::DeleteAllClick() {
   if (AskYesNo("DELETE ALL",
-               QString("Delete all %1 faxes ? (action is permanent)").arg(FaxKind(onOutgoingPage())),
+               QString("Delete all %1 faxes ? (action is permanent)").arg(faxlog::FaxKind(onOutgoingPage())),
                this))
-    DeleteWhere(kAllExpression);
+    DeleteWhere(faxlog::kAllExpression);
 }
 
 void TDMForm::DeleteConditionsClick() {

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/CleanupExpressions.h"
+#include "faxlog/CleanupExpressions.h"
 #include "ui/Prompts.h"
 
 namespace qvx {
@@ -89,7 +89,7 @@ QString TDeleteForConditions::expression() const {
   const char* field = fromButton_->isChecked()    ? "FROM"
                       : phoneButton_->isChecked() ? "PHONE"
                                                   : "RECIPIENT";
-  return MatchExpression(field, checkedEdit()->text(), exact_->isChecked());
+  return faxlog::MatchExpression(field, checkedEdit()->text(), exact_->isChecked());
 }
 
 void TDeleteForConditions::OkButtonClick() {

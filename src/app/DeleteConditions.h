@@ -20,7 +20,7 @@ class TDeleteForConditions : public QDialog {
   void prepareOutgoing(const QString& recipient, const QString& phone);
   void prepareReceived(const QString& from);
 
-  // The condition for the checked field and its text (see MatchExpression).
+  // The condition for the checked field and its text (see faxlog::MatchExpression).
   QString expression() const;
 
   QRadioButton* fromButton() const { return fromButton_; }

@@ -20,7 +20,7 @@ QString dateText(const std::string& yyyymmdd) {
 
 }  // namespace
 
-TFaxLogModel::TFaxLogModel(faxlog::FaxLogTable& table, std::vector<TGridColumn> columns,
+TFaxLogModel::TFaxLogModel(faxlog::FaxLogTable& table, std::vector<faxlog::TGridColumn> columns,
                            QObject* parent)
     : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)) {
   refresh();
@@ -60,7 +60,7 @@ int TFaxLogModel::rowOf(uint32_t recno) const {
 }
 
 int TFaxLogModel::widthChars(int column) const {
-  const TGridColumn& c = columns_[size_t(column)];
+  const faxlog::TGridColumn& c = columns_[size_t(column)];
   if (c.width > 0) return c.width;
   // From the table's definition, so a table that failed to open still has a grid.
   for (const xbase::FieldDef& f : table_.layout().fields)
@@ -69,7 +69,7 @@ int TFaxLogModel::widthChars(int column) const {
 }
 
 bool TFaxLogModel::isDateColumn(int column) const {
-  const TGridColumn& c = columns_[size_t(column)];
+  const faxlog::TGridColumn& c = columns_[size_t(column)];
   for (const xbase::FieldDef& f : table_.layout().fields)
     if (f.name == c.field) return f.type == xbase::FieldType::Date;
   return false;
@@ -79,7 +79,7 @@ QString TFaxLogModel::cellText(int row, int column) const {
   const uint32_t recno = recordAt(row);
   if (recno == 0 || !table_.isOpen()) return {};
   xbase::Table& t = const_cast<faxlog::FaxLogTable&>(table_).table();
-  const TGridColumn& c = columns_[size_t(column)];
+  const faxlog::TGridColumn& c = columns_[size_t(column)];
   const uint32_t current = t.recNo();
   QString text;
   try {
@@ -105,7 +105,7 @@ QVariant TFaxLogModel::data(const QModelIndex& index, int role) const {
 
 QVariant TFaxLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Horizontal) return columns_[size_t(section)].title;
+  if (orientation == Qt::Horizontal) return QString::fromUtf8(columns_[size_t(section)].title);
   return {};
 }
 
@@ -114,7 +114,7 @@ void SizeGridColumns(QTableView* grid, TFaxLogModel* model) {
   const QString longestDate = QLocale().toString(QDate(2026, 12, 28), QLocale::ShortFormat);
   for (int c = 0; c < model->columnCount(); ++c) {
     int width = std::max(model->widthChars(c) * fm.averageCharWidth(),
-                         fm.horizontalAdvance(model->columns()[size_t(c)].title));
+                         fm.horizontalAdvance(QString::fromUtf8(model->columns()[size_t(c)].title)));
     if (model->isDateColumn(c)) width = std::max(width, fm.horizontalAdvance(longestDate));
     grid->setColumnWidth(c, width + 16);
   }

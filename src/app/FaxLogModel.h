@@ -8,7 +8,7 @@
 class QTableView;
 #include <vector>
 
-#include "app/LogGridColumns.h"
+#include "faxlog/LogColumns.h"
 
 namespace qvx::faxlog {
 class FaxLogTable;
@@ -19,7 +19,7 @@ namespace qvx {
 class TFaxLogModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  TFaxLogModel(faxlog::FaxLogTable& table, std::vector<TGridColumn> columns,
+  TFaxLogModel(faxlog::FaxLogTable& table, std::vector<faxlog::TGridColumn> columns,
                QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +35,7 @@ class TFaxLogModel : public QAbstractTableModel {
   uint32_t recordAt(int row) const;
   // The row showing a record, -1 when it is not shown.
   int rowOf(uint32_t recno) const;
-  const std::vector<TGridColumn>& columns() const { return columns_; }
+  const std::vector<faxlog::TGridColumn>& columns() const { return columns_; }
   // The display width of a column, in characters.
   int widthChars(int column) const;
   // True when the column shows a date field.
@@ -45,7 +45,7 @@ class TFaxLogModel : public QAbstractTableModel {
 
  private:
   faxlog::FaxLogTable& table_;
-  std::vector<TGridColumn> columns_;
+  std::vector<faxlog::TGridColumn> columns_;
   std::vector<uint32_t> rows_;
   bool frozen_ = false;
 };

@@ -24,7 +24,7 @@
 
 #include "app/AboutBox.h"
 #include "app/FaxLogModel.h"
-#include "app/LogGridColumns.h"
+#include "faxlog/LogColumns.h"
 #include "ui/Prompts.h"
 #include "common/ProgramDirectory.h"
 #include "faxlog/FaxLogTable.h"
@@ -73,8 +73,8 @@ TMainScreen::TMainScreen(QWidget* parent)
     PostCloseRequest();
   }
 
-  FaxModel = new TFaxLogModel(*FaxTable, FaxGridColumns(), this);
-  RecModel = new TFaxLogModel(*RecTable, RecFaxGridColumns(), this);
+  FaxModel = new TFaxLogModel(*FaxTable, faxlog::FaxGridColumns(), this);
+  RecModel = new TFaxLogModel(*RecTable, faxlog::RecFaxGridColumns(), this);
   setUpGrid(FaxGrid, FaxModel);
   setUpGrid(RecFaxGrid, RecModel);
   followSelection(FaxGrid, *FaxTable);

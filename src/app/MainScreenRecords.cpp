@@ -8,7 +8,7 @@
 #include "app/DataManager.h"
 #include "app/EditReceiveNotes.h"
 #include "app/FaxLogModel.h"
-#include "app/FaxRecords.h"
+#include "faxlog/FaxRecords.h"
 #include "app/MainScreen.h"
 #include "ui/Prompts.h"
 #include "app/RebuildIndexesForm.h"
@@ -60,7 +60,7 @@ void TMainScreen::DeleteButtonClick() {
     QTableView* grid = received ? RecFaxGrid : FaxGrid;
     TFaxLogModel* model = received ? RecModel : FaxModel;
     const int row = grid->currentIndex().row();
-    DeleteFaxRecord(t, received, receiveDirectory());
+    faxlog::DeleteFaxRecord(t, received, receiveDirectory());
     model->refresh();
     // The row that took the deleted one's place becomes current.
     if (model->rowCount() > 0) {

@@ -10,8 +10,9 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "AppTestSupport.h"
-#include "app/CleanupExpressions.h"
+#include "support/LogRecords.h"
+#include "support/WindowTestSupport.h"
+#include "faxlog/CleanupExpressions.h"
 #include "app/DataManager.h"
 #include "app/DateSelector.h"
 #include "app/DeleteConditions.h"
@@ -76,7 +77,7 @@ TEST_F(CleanupTest, PartialMatchIgnoresCase) {
   TDMForm form(*outgoing, *received, home.path() / "receive");
   form.FormActivate();
   PromptRecorder yes;
-  form.DeleteWhere(MatchExpression("RECIPIENT", " mi ", false).toStdString());
+  form.DeleteWhere(faxlog::MatchExpression("RECIPIENT", " mi ", false).toStdString());
   EXPECT_EQ(yes.texts().back(), "3 deleted.");  // SMITH, Miller, and Amir contains "MI" too
   EXPECT_EQ(visible(*outgoing, "RECIPIENT"), (std::vector<std::string>{"JONES"}));
 }
@@ -85,7 +86,7 @@ TEST_F(CleanupTest, ExactMatchNeedsTheWholeField) {
   TDMForm form(*outgoing, *received, home.path() / "receive");
   form.FormActivate();
   PromptRecorder yes;
-  form.DeleteWhere(MatchExpression("RECIPIENT", "miller", true).toStdString());
+  form.DeleteWhere(faxlog::MatchExpression("RECIPIENT", "miller", true).toStdString());
   EXPECT_EQ(yes.texts().back(), "1 deleted.");
   EXPECT_EQ(visible(*outgoing, "RECIPIENT"), (std::vector<std::string>{"Amir", "JONES", "SMITH"}));
 }
@@ -100,7 +101,7 @@ TEST_F(CleanupTest, NothingMatchedReportsZeroAndStartsNoRebuild) {
   whenModal([](QDialog* d) {
     auto* form = qobject_cast<TDMForm*>(d);
     ASSERT_NE(form, nullptr);
-    form->DeleteWhere(MatchExpression("RECIPIENT", "nobody", true).toStdString());
+    form->DeleteWhere(faxlog::MatchExpression("RECIPIENT", "nobody", true).toStdString());
     EXPECT_FALSE(form->changesMade());
     form->accept();
   });
@@ -213,12 +214,12 @@ TEST(CleanupDialogs, ConditionsDialogFillsFromRecordAndRefusesBlank) {
 
 TEST(CleanupDialogs, BeforeDateExpressionAndDateSelector) {
   ensureApp();
-  EXPECT_EQ(BeforeDateExpression(QDate(2026, 3, 7), true),
+  EXPECT_EQ(faxlog::BeforeDateExpression(QDate(2026, 3, 7), true),
             "(DATESENT<CTOD(\"03/07/2026\")) .and. (.not. EMPTY(DATESENT))");
-  EXPECT_EQ(BeforeDateExpression(QDate(2026, 3, 7), false),
+  EXPECT_EQ(faxlog::BeforeDateExpression(QDate(2026, 3, 7), false),
             "(DATEREC<CTOD(\"03/07/2026\")) .and. (.not. EMPTY(DATEREC))");
   // A double quote in the typed text cannot end the xBase string early.
-  EXPECT_EQ(MatchExpression("FROM", "a\"b", true), "ALLTRIM(UPPER(FROM))==\"AB\"");
+  EXPECT_EQ(faxlog::MatchExpression("FROM", "a\"b", true), "ALLTRIM(UPPER(FROM))==\"AB\"");
 
   TDateSelector selector;
   EXPECT_EQ(selector.calendar()->firstDayOfWeek(), Qt::Sunday);

@@ -4,7 +4,8 @@
 
 #include <QProcess>
 
-#include "AppTestSupport.h"
+#include "support/LogRecords.h"
+#include "support/WindowTestSupport.h"
 #include "app/DataManager.h"
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"

@@ -7,7 +7,8 @@
 #include <QTabBar>
 #include <QTableView>
 
-#include "AppTestSupport.h"
+#include "support/LogRecords.h"
+#include "support/WindowTestSupport.h"
 #include "app/CommandRules.h"
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"

@@ -5,7 +5,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "AppTestSupport.h"
+#include "support/LogRecords.h"
+#include "support/WindowTestSupport.h"
 #include "app/DataManager.h"
 #include "app/MainScreen.h"
 #include "support/TempHome.h"

@@ -1,58 +1,15 @@
 #pragma once
-// Helpers of the main window tests: one QApplication, answered prompts,
-// records written through the fax log tables, and driving modal dialogs.
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
-#include <functional>
+// Fax log records written through the fax log tables, for tests of anything
+// that reads or changes the log (link qvx_faxlog).
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "ui/Prompts.h"
 #include "faxlog/FaxLogTable.h"
 #include "xbase/Table.h"
 
 namespace qvx::test {
-
-inline QApplication& ensureApp() {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  return *qApp;
-}
-
-// Records every prompt and answers it with answer() (Yes by default).
-class PromptRecorder {
- public:
-  explicit PromptRecorder(std::function<bool(const Prompt&)> answer = [](const Prompt&) { return true; })
-      : answer_(std::move(answer)) {
-    old_ = setPromptHandler([this](const Prompt& p) {
-      seen.push_back(p);
-      return answer_(p);
-    });
-  }
-  ~PromptRecorder() { setPromptHandler(old_); }
-  std::vector<Prompt> seen;
-  // Texts of the prompts that were not beeps.
-  std::vector<QString> texts() const {
-    std::vector<QString> t;
-    for (const Prompt& p : seen)
-      if (p.kind != PromptKind::Beep) t.push_back(p.text);
-    return t;
-  }
-  int beeps() const {
-    int n = 0;
-    for (const Prompt& p : seen) n += p.kind == PromptKind::Beep;
-    return n;
-  }
-
- private:
-  std::function<bool(const Prompt&)> answer_;
-  PromptHandler old_;
-};
 
 struct OutgoingFax {
   std::string recipient, phone, subject;
@@ -102,20 +59,6 @@ inline void addReceived(const std::filesystem::path& dir, const std::vector<Rece
     t.post();
   }
   log.close();
-}
-
-// Runs fn on the next modal dialog once it is shown.
-inline void whenModal(std::function<void(QDialog*)> fn) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    }
-  });
-  timer->start();
 }
 
 // Every record of a table file, deleted ones too, read again from disk.

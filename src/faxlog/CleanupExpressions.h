@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-namespace qvx {
+namespace qvx::faxlog {
 
 // "(D<CTOD("mm/dd/yyyy")) .and. (.not. EMPTY(D))" with D the date field of
 // the page: true for records whose date is set and earlier than the date.
@@ -22,4 +22,4 @@ QString MatchExpression(const QString& field, const QString& text, bool exact);
 // "outgoing" or "received".
 inline const char* FaxKind(bool outgoing) { return outgoing ? "outgoing" : "received"; }
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

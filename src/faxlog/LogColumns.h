@@ -1,14 +1,17 @@
 #pragma once
-// The columns of the fax log grids: title, field and display width in
-// characters (0: the field's own width).
-#include <QString>
+// The columns of the fax log lists: title, field and display width in
+// characters (0: the field's own width), and a cell's text. The main window's
+// grids, the cleanup utility's grids and `qvxfax log` show these columns.
+#include <string>
 #include <vector>
 
-namespace qvx {
+namespace qvx::faxlog {
+
+class FaxLogTable;
 
 struct TGridColumn {
-  QString title;
-  const char* field;
+  const char* title;
+  const char* field;  // a field of the table or a calculated field
   int width;
 };
 
@@ -20,4 +23,4 @@ const std::vector<TGridColumn>& RecFaxGridColumns();
 const std::vector<TGridColumn>& CleanupSendGridColumns();
 const std::vector<TGridColumn>& CleanupRecGridColumns();
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

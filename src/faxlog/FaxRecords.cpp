@@ -1,4 +1,4 @@
-#include "app/FaxRecords.h"
+#include "faxlog/FaxRecords.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,7 +9,7 @@
 
 #include "xbase/Table.h"
 
-namespace qvx {
+namespace qvx::faxlog {
 
 namespace {
 
@@ -87,4 +87,4 @@ QString GetDatetimeAsString(const xbase::Table& table, bool outgoing) {
   return QLocale().toString(date, QLocale::ShortFormat) + " at " + timeText;
 }
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

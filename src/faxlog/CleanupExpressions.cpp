@@ -1,6 +1,6 @@
-#include "app/CleanupExpressions.h"
+#include "faxlog/CleanupExpressions.h"
 
-namespace qvx {
+namespace qvx::faxlog {
 
 QString BeforeDateExpression(const QDate& date, bool outgoing) {
   const QString field = outgoing ? "DATESENT" : "DATEREC";
@@ -15,4 +15,4 @@ QString MatchExpression(const QString& field, const QString& text, bool exact) {
   return QString("\"%1\"$ALLTRIM(UPPER(%2))").arg(value, field);
 }
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

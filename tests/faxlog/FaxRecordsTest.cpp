@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QTime>
 
-#include "AppTestSupport.h"
-#include "app/FaxRecords.h"
+#include "faxlog/FaxRecords.h"
+#include "support/LogRecords.h"
 #include "support/TempHome.h"
 
 namespace qvx::test {
@@ -32,7 +32,7 @@ TEST(FaxRecords, StoreSendResult) {
     faxlog::FaxLogTable log(faxlog::LogTable::Outgoing, home.path());
     ASSERT_TRUE(log.open());
     log.table().first();
-    StoreSendResult(log.table(), 4, c.result, "9,555-0101", "20261212", "14:05");
+    faxlog::StoreSendResult(log.table(), 4, c.result, "9,555-0101", "20261212", "14:05");
     log.closeAndOpen();  // read back what was written to the file
     xbase::Table& t = log.table();
     t.first();
@@ -46,7 +46,6 @@ TEST(FaxRecords, StoreSendResult) {
 }
 
 TEST(FaxRecords, DatetimeText) {
-  ensureApp();
   TempHome home;
   addOutgoing(home.path(), {{"A", "1", "unsent", false, "", "", "", 0},
                             {"B", "2", "sent", true, "20261201", "09:05", "SENT", 1},
@@ -59,12 +58,12 @@ TEST(FaxRecords, DatetimeText) {
   const QString day = QLocale().toString(QDate(2026, 12, 1), QLocale::ShortFormat);
   std::map<std::string, QString> texts;
   for (bool ok = out.table().first(); ok && !out.table().eof(); ok = out.table().next())
-    texts[out.table().text("SUBJECT")] = GetDatetimeAsString(out.table(), true);
+    texts[out.table().text("SUBJECT")] = faxlog::GetDatetimeAsString(out.table(), true);
   EXPECT_EQ(texts["unsent"], "not sent");
   EXPECT_EQ(texts["sent"], day + " at " + QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
   EXPECT_EQ(texts["odd time"], day + " at xx");
   for (bool ok = rec.table().first(); ok && !rec.table().eof(); ok = rec.table().next())
-    texts[rec.table().text("FROM")] = GetDatetimeAsString(rec.table(), false);
+    texts[rec.table().text("FROM")] = faxlog::GetDatetimeAsString(rec.table(), false);
   EXPECT_EQ(texts["ACME"], QLocale().toString(QDate(2026, 11, 30), QLocale::ShortFormat) + " at " +
                                QLocale().toString(QTime(14, 2), QLocale::ShortFormat));
   EXPECT_EQ(texts["NODATE"], "");
@@ -77,7 +76,7 @@ TEST(FaxRecords, ReceivedFileOutsideTheReceiveFolderIsNeverDeleted) {
   faxlog::FaxLogTable rec(faxlog::LogTable::Received, home.path());
   ASSERT_TRUE(rec.open());
   rec.table().first();
-  DeleteFaxRecord(rec.table(), true, home.path() / "receive");
+  faxlog::DeleteFaxRecord(rec.table(), true, home.path() / "receive");
   EXPECT_TRUE(std::filesystem::exists(home.path() / "QVX.INI"));
   EXPECT_TRUE(rec.table().isEmpty());  // the record is deleted all the same
 }

@@ -7,7 +7,7 @@ namespace qvx::xbase {
 class Table;
 }
 
-namespace qvx {
+namespace qvx::faxlog {
 
 struct TDeleteWhereResult {
   int deleted = 0;
@@ -22,4 +22,4 @@ struct TDeleteWhereResult {
 TDeleteWhereResult DeleteWhere(xbase::Table& table, const std::string& expression, bool received,
                                const std::filesystem::path& receiveDirectory);
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

@@ -10,7 +10,7 @@ namespace qvx::xbase {
 class Table;
 }
 
-namespace qvx {
+namespace qvx::faxlog {
 
 // Stores the outcome of a send attempt into the current outgoing record and
 // posts it: PAGES, LASTRESULT (only when the result is not blank), PHONE,
@@ -38,4 +38,4 @@ void DeleteFaxRecord(xbase::Table& table, bool received,
 // short formats joined by " at " (GetDatetimeAsString).
 QString GetDatetimeAsString(const xbase::Table& table, bool outgoing);
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

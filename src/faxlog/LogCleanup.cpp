@@ -1,9 +1,9 @@
-#include "app/LogCleanup.h"
+#include "faxlog/LogCleanup.h"
 
-#include "app/FaxRecords.h"
+#include "faxlog/FaxRecords.h"
 #include "xbase/Table.h"
 
-namespace qvx {
+namespace qvx::faxlog {
 
 TDeleteWhereResult DeleteWhere(xbase::Table& table, const std::string& expression, bool received,
                                const std::filesystem::path& receiveDirectory) {
@@ -35,4 +35,4 @@ TDeleteWhereResult DeleteWhere(xbase::Table& table, const std::string& expressio
   return result;
 }
 
-}  // namespace qvx
+}  // namespace qvx::faxlog

@@ -1,6 +1,6 @@
-#include "app/LogGridColumns.h"
+#include "faxlog/LogColumns.h"
 
-namespace qvx {
+namespace qvx::faxlog {
 
 const std::vector<TGridColumn>& FaxGridColumns() {
   static const std::vector<TGridColumn> columns = {
@@ -37,4 +37,4 @@ const std::vector<TGridColumn>& CleanupRecGridColumns() {
   return columns;
 }
 
-}  // namespace qvx
+}  // namespace qvx::faxlog
