@@ -33,7 +33,7 @@ void StoreSendResult(xbase::Table& outgoing, int pages, std::string_view result,
                      std::string_view timeHhmm) {
   outgoing.edit();
   try {
-    outgoing.setNumber("PAGES", pages);
+    outgoing.setNumber("PAGES", LoggedPageCount(pages));
     if (!trimmed(result).empty()) outgoing.setText("LASTRESULT", result);
     outgoing.setText("PHONE", phone);
     const std::string word = upper(result);

@@ -12,8 +12,13 @@ class Table;
 
 namespace qvx::faxlog {
 
+// PAGES holds two digits: a larger page count is stored as 99, so that the
+// rest of the record still gets stored.
+inline constexpr int kMaxLoggedPages = 99;
+inline int LoggedPageCount(int pages) { return pages > kMaxLoggedPages ? kMaxLoggedPages : pages < 0 ? 0 : pages; }
+
 // Stores the outcome of a send attempt into the current outgoing record and
-// posts it: PAGES, LASTRESULT (only when the result is not blank), PHONE,
+// posts it: PAGES (see LoggedPageCount), LASTRESULT (only when the result is not blank), PHONE,
 // and, when the result in capitals is exactly "SENT" or "OK", SENT with
 // today's date and the time "hh:mm" given.
 void StoreSendResult(xbase::Table& outgoing, int pages, std::string_view result,

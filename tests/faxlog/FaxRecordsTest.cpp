@@ -16,6 +16,8 @@ struct SendCase {
   const char* result;
   bool marksSent;
   const char* lastResult;  // what LASTRESULT holds afterwards
+  int pages = 4;
+  int storedPages = 4;  // PAGES has two digits
 };
 
 TEST(FaxRecords, StoreSendResult) {
@@ -25,6 +27,7 @@ TEST(FaxRecords, StoreSendResult) {
       {"Sent ", false, "Sent "},  // the trailing blank makes it another word
       {"No answer", false, "No answer"},
       {"   ", false, "earlier result"},  // a blank result keeps the old text
+      {"SENT", true, "SENT", 120, 99},   // 120 pages: the whole result is stored
   };
   for (const SendCase& c : cases) {
     TempHome home;
@@ -32,11 +35,11 @@ TEST(FaxRecords, StoreSendResult) {
     faxlog::FaxLogTable log(faxlog::LogTable::Outgoing, home.path());
     ASSERT_TRUE(log.open());
     log.table().first();
-    faxlog::StoreSendResult(log.table(), 4, c.result, "9,555-0101", "20261212", "14:05");
+    faxlog::StoreSendResult(log.table(), c.pages, c.result, "9,555-0101", "20261212", "14:05");
     log.closeAndOpen();  // read back what was written to the file
     xbase::Table& t = log.table();
     t.first();
-    EXPECT_EQ(t.number("PAGES"), 4) << c.result;
+    EXPECT_EQ(t.number("PAGES"), c.storedPages) << c.result;
     EXPECT_EQ(t.text("PHONE"), "9,555-0101") << c.result;
     EXPECT_EQ(t.text("LASTRESULT"), std::string(c.lastResult).substr(0, std::string(c.lastResult).find_last_not_of(' ') + 1)) << c.result;
     EXPECT_EQ(t.logical("SENT"), c.marksSent) << c.result;
