@@ -128,7 +128,7 @@ void TDMForm::FormActivate() {
     SizeGridColumns(grid, model);
     faxlog::FaxLogTable* table = log;
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [model, table](const QModelIndex& index) {
+            [model = model, table](const QModelIndex& index) {
               const uint32_t recno = model->recordAt(index.row());
               try {
                 if (recno > 0) table->table().go(recno);
