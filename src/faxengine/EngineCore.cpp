@@ -280,7 +280,7 @@ void Class1SpeedQuery(TFaxSession& s, bool sending) {
 void SendPreparation(TFaxSession& s) {
   TFaxCommon& c = s.common;
   s.modem.pageResolution = ' ';
-  s.modem.fileHeader.fill(0);
+  s.modem.pageHeader = TApfPageHeader{};
   s.state = 1;  // tfGetEntry
   c.progress = fpInitializing;
   c.error = 0;

@@ -16,6 +16,8 @@
 #include "faxengine/ModemText.h"
 #include "faxengine/T30Params.h"
 #include "faxengine/TextFonts.h"
+#include "faximage/ApfReader.h"
+#include "faximage/ApfWriter.h"
 
 namespace qvx {
 
@@ -96,17 +98,16 @@ struct TFaxModemData {
   int ringCounter = 0;
   int normalBaud = 0;
   int initBaud = 0;
-  std::FILE* file = nullptr; // the APF file being read or written
-  std::array<std::uint8_t, 64> fileHeader{};
-  std::array<std::uint8_t, 16> pageHeader{};
+  TApfReader fax;            // the APF file being sent (or an APF cover)
+  TApfWriter received;       // the APF file being received
+  TApfPageHeader pageHeader; // the page being sent
   Class2Commands class2;
   std::string defaultInit = "ATE0Q0V1X4S0=0S2=43";
   std::string modemInit;
   std::string dialPrefix;
   std::string response;      // the line or frame being collected (128 at most)
   std::int64_t replyStart = 0, replyEnd = 0;  // reply timer, ticks
-  std::array<std::uint8_t, 4096> dataBuffer{};
-  int dataCount = 0;         // bytes in dataBuffer (receiving)
+  std::array<std::uint8_t, 4096> dataBuffer{};  // page data being sent
   std::array<std::uint8_t, 8192> escapeBuffer{};
   TrainingCheck training;
 };

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -18,6 +17,7 @@
 #include "faxengine/EngineCore.h"
 #include "faxengine/FaxMachines.h"
 #include "faxengine/PageData.h"
+#include "faximage/ApfJoin.h"
 #include "serial/ComPort.h"
 
 namespace qvx {
@@ -223,41 +223,10 @@ std::string TQvxSendFax::joinFiles() {
   if (fd < 0) throw EFaxSessionError(ioErrorFromErrno(errno));
   close(fd);
   const std::string joined(name.data());
-  std::FILE* out = std::fopen(joined.c_str(), "wb");
-  std::uint8_t first[64] = {};
-  int pages = 0;
-  auto fail = [&](int code) {
-    if (out) std::fclose(out);
+  const int rc = joinApfFiles(joined, FaxFileList);
+  if (rc != 0) {
     std::remove(joined.c_str());
-    throw EFaxSessionError(code);
-  };
-  if (!out) fail(ioErrorFromErrno(errno));
-  for (std::size_t i = 0; i < FaxFileList.size(); ++i) {
-    std::FILE* in = std::fopen(FaxFileList[i].c_str(), "rb");
-    if (!in) fail(ioErrorFromErrno(errno));
-    std::uint8_t header[64];
-    const bool okHeader = std::fread(header, 1, 64, in) == 64 && std::memcmp(header, "APF10\x1A", 6) == 0;
-    if (!okHeader) {
-      std::fclose(in);
-      fail(ecNotApfFile);
-    }
-    pages += header[32] | header[33] << 8;
-    if (i == 0) {
-      std::memcpy(first, header, 64);
-      std::fwrite(header, 1, 64, out);
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
-    std::fclose(in);
-  }
-  first[32] = std::uint8_t(pages);
-  first[33] = std::uint8_t(pages >> 8);
-  std::fseek(out, 0, SEEK_SET);
-  std::fwrite(first, 1, 64, out);
-  if (std::fclose(out) != 0) {
-    out = nullptr;
-    fail(ecDeviceWriteError);
+    throw EFaxSessionError(rc);
   }
   return joined;
 }

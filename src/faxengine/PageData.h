@@ -1,17 +1,15 @@
 #pragma once
-// Page data under the state machines: reading the pages of an APF fax file
-// and putting them on the line (DLE doubling, minimum line length, blank
-// lines, the page header line), and storing received page data into a new
-// APF file whose headers are kept right.
+// Page data under the state machines: the line discipline. Pages of an APF
+// fax file are read through the fax image library's reader and put on the
+// line (DLE doubling, minimum line length, blank lines, the page header
+// line); received page data is unescaped (and bit-reversed in Class 2) and
+// stored through its writer, which keeps the file's headers right.
 #include <string>
 #include <string_view>
 
 #include "faxengine/EngineRecords.h"
 
 namespace qvx {
-
-// APF page flags.
-enum ApfPageFlags : int { pfHighRes = 1, pfWide = 2, pfLengthWords = 4 };
 
 // --- sending -------------------------------------------------------------------
 // The page about to be sent is fine (page resolution "1") or wide (pfWide).
@@ -24,11 +22,10 @@ bool remoteTakesPage(const TFaxSession& s);
 int OpenFaxFile(TFaxSession& s, std::string& name);
 void CloseFaxFile(TFaxSession& s);
 int ApfPageCount(const TFaxSession& s);
-// Positions the file at page n's header (n from 1): 0 or an error.
+// Goes to page n (n from 1, -100 outside the page count) and reads its
+// header: sets the length-words flag and the page resolution characters.
+// 0 or an error.
 int LocatePage(TFaxSession& s, int n);
-// Reads the page header at the file position: sets the length-words flag and
-// the page resolution characters. 0 or an error.
-int ReadPageHeader(TFaxSession& s);
 // After a page was sent and more follow: leaves the cover or steps to the
 // next page and reads its header. 0 or an error.
 int NextPage(TFaxSession& s);
@@ -66,7 +63,7 @@ int WritePageData(TFaxSession& s);
 // --- receiving -----------------------------------------------------------------
 // Creates the received file named by the component; 0 or the error.
 int CreateReceivedFile(TFaxSession& s);
-// Appends a page header for a new page (image length 0 for now).
+// Starts a new page at the end of the file (image length 0 for now).
 int WritePageHeader(TFaxSession& s);
 // Stores waiting page data; returns 1 when the page's DLE ETX arrived, 0 when
 // more is to come, or a negative error.
@@ -75,6 +72,7 @@ int StorePageData(TFaxSession& s);
 int FinishPage(TFaxSession& s);
 // Cuts the current page off the file again.
 int DiscardPage(TFaxSession& s);
+// Closes the received file, keeping the pages finished so far.
 void CloseReceivedFile(TFaxSession& s);
 
 }  // namespace qvx

@@ -25,7 +25,6 @@ void sendFrame(TFaxSession& s, std::uint8_t fcf, bool final, std::string_view fi
 
 void rfInitState(TFaxSession& s) {
   TFaxCommon& c = s.common;
-  s.modem.dataCount = 0;
   s.lastByte = 255;
   s.modem.response.clear();
   s.nextDocument = 3;

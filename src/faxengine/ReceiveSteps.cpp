@@ -64,9 +64,9 @@ void startPage(TFaxSession& s) {
   TFaxCommon& c = s.common;
   ++c.currentPage;
   int rc = 0;
-  if (s.nextDocument == 3 || s.modem.file == nullptr) {
+  if (s.nextDocument == 3 || !s.modem.received.isOpen()) {
     // The caller began a new document: the one before it is complete.
-    if (s.modem.file && ApfPageCount(s) > 0) reportLog(s, lfaxReceiveOk);
+    if (s.modem.received.isOpen() && s.modem.received.pageCount() > 0) reportLog(s, lfaxReceiveOk);
     CloseReceivedFile(s);
     rc = CreateReceivedFile(s);
     if (rc == 0) reportLog(s, lfaxReceiveStart);
@@ -77,7 +77,6 @@ void startPage(TFaxSession& s) {
     return;
   }
   s.nextDocument = 2;
-  s.modem.dataCount = 0;
   s.lastByte = 255;
   armReplyTrigger(s, s.modem.replyTimeout);
   c.bytesDone = 0;
@@ -113,7 +112,7 @@ void complete(TFaxSession& s, bool cancel) {
 
 void abortCall(TFaxSession& s, bool cancel) {
   TFaxCommon& c = s.common;
-  if (!c.faxFile.empty() && s.modem.file) {
+  if (!c.faxFile.empty() && s.modem.received.isOpen()) {
     if (s.pageInProgress) FinishPage(s);
     CloseReceivedFile(s);
     reportLog(s, lfaxReceiveFail);

@@ -3,7 +3,6 @@
 // the remote; the Class 2 and 2.0 states are in SendClass2.cpp.
 #include <atomic>
 
-#include "common/ByteOrder.h"
 #include "common/Ticks.h"
 #include "faxengine/FaxCodes.h"
 #include "faxengine/FrameParse.h"
@@ -95,7 +94,6 @@ void init(TFaxSession& s) {
   int rc = 0;
   if (!c.faxFile.empty()) {
     rc = LocatePage(s, c.currentPage);
-    if (rc == 0) rc = ReadPageHeader(s);
   } else {
     s.modem.pageResolution = '0';
     if (s.modem.coverIsApf) {
@@ -305,8 +303,7 @@ void runState(TFaxSession& s, const FaxEvent& e) {
       break;
     case tfPrepPage: {
       c.bytesDone = 0;
-      const auto& h = m.pageHeader;
-      c.pageLength = long(getLe32(h.data()));
+      c.pageLength = long(m.pageHeader.imageLength);
       m.forceStatus = true;
       armReplyTrigger(s, m.dataTimeout);
       armBufferFree(s, 4096);

@@ -13,6 +13,7 @@ constexpr int kApfPageHeaderSize = 16;
 constexpr uint32_t kApfFirstPageOffset = 64;
 constexpr int kApfBlockSize = 4096;  // write buffer, read blocks, record cap
 constexpr int kSenderIdLength = 20;
+constexpr int kApfMaxPages = 65535;  // the page count is a 16-bit number
 
 // Page flags.
 constexpr uint16_t pfHighRes = 1;       // T.4 fine resolution

@@ -1,44 +1,56 @@
 #include "faximage/ApfJoin.h"
 
-#include <filesystem>
-
 #include "faximage/ApfReader.h"
 #include "faximage/ApfWriter.h"
 #include "faximage/FaxErrors.h"
 
 namespace qvx {
+namespace {
+
+int copyPages(TApfReader& in, TApfWriter& out) {
+  uint8_t block[kApfBlockSize];
+  for (int page = 1; page <= in.header().pageCount; ++page) {
+    TApfPageHeader header;
+    if (int rc = in.startPage(page, header, true)) return rc;
+    if (int rc = out.beginPage(header.flags)) return rc;
+    for (;;) {
+      size_t length = 0;
+      if (int rc = in.readPiece(block, length)) return rc;
+      if (length == 0) break;
+      if (int rc = out.writeData(block, length)) return rc;
+    }
+    if (int rc = out.endPage()) return rc;
+  }
+  return 0;
+}
+
+int join(TApfWriter& out, const std::vector<std::string>& inNames) {
+  for (size_t i = 0; i < inNames.size(); ++i) {
+    TApfReader in;
+    if (int rc = in.open(inNames[i])) return rc;
+    if (i == 0) {
+      out.setSenderId(in.header().senderId);
+      out.setDateTime(in.header().dateTime);
+    }
+    if (int(out.pageCount()) + in.header().pageCount > kApfMaxPages) return ecTooManyPages;
+    if (int rc = copyPages(in, out)) return rc;
+  }
+  return out.finish();
+}
+
+}  // namespace
 
 int joinApfFiles(const std::string& outName, const std::vector<std::string>& inNames) {
   if (inNames.empty()) return ecBadArgument;
-  std::error_code ec;
-  for (const std::string& in : inNames)
-    if (std::filesystem::equivalent(in, outName, ec)) return ecBadArgument;  // would read its own output
   TApfWriter out;
   if (int rc = out.create(outName)) return rc;
-  std::string senderId;
-  int total = 0;
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < inNames.size(); ++i) {
-    TApfReader reader;
-    int rc = reader.open(inNames[i]);
-    if (rc == 0 && i == 0) senderId = reader.header().senderId;
-    if (rc == 0 && total + reader.header().pageCount > 65535) rc = ecBadArgument;
-    for (int page = 1; rc == 0 && page <= reader.header().pageCount; ++page) {
-      TApfPageHeader header;
-      rc = reader.readRawPage(page, header, bytes);
-      if (rc == 0) rc = out.writeRawPage(header, bytes.data(), bytes.size());
-    }
-    if (rc != 0) {
-      out.abort();
-      return rc;
-    }
-    total += reader.header().pageCount;
-  }
-  if (int rc = out.finish(senderId)) {
-    out.abort();
-    return rc;
-  }
-  return 0;
+  const int rc = join(out, inNames);
+  if (rc != 0) out.abort();
+  return rc;
+}
+
+int appendApfFile(const std::string& destination, const std::string& source) {
+  return joinApfFiles(destination, {destination, source});
 }
 
 }  // namespace qvx

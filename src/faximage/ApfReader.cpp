@@ -24,7 +24,7 @@ int TApfReader::readAt(uint64_t offset, void* dst, size_t size, size_t& got) {
     ssize_t r = ::pread(fd_, static_cast<uint8_t*>(dst) + got, size - got, off_t(offset + got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return ioErrorFromErrno(errno);
+      return fileErrorCode(errno);
     }
     if (r == 0) break;
     got += size_t(r);
@@ -62,48 +62,53 @@ int TApfReader::locatePage(int page, TApfPageHeader& pageHeader, uint64_t& dataO
   return 0;
 }
 
-int TApfReader::readPageData(int page, TApfPageData& data) {
+int TApfReader::startPage(int page, TApfPageHeader& pageHeader, bool raw) {
   uint64_t pos = 0;
-  if (int rc = locatePage(page, data.header, pos)) return rc;
-  data.bytes.clear();
-  data.streamEnds.clear();
-  data.chunkEnds.clear();
-  const uint32_t total = data.header.imageLength;
-  uint32_t done = 0;
-  const bool records = data.header.flags & pfLengthWords;
-  while (done < total) {
-    size_t want = 0;
-    if (records) {
-      uint8_t word[2];
-      size_t got = 0;
-      if (int rc = readAt(pos, word, 2, got)) return rc;
-      if (got < 2) return ecFaxBadFormat;  // data ends before the image length
-      pos += 2;
-      done += 2;
-      want = std::min<size_t>(size_t(word[0] | (word[1] << 8)), kApfBlockSize);
-    } else {
-      want = std::min<size_t>(kApfBlockSize, total - done);
-    }
-    size_t start = data.bytes.size();
-    data.bytes.resize(start + want);
-    size_t got = 0;
-    if (int rc = readAt(pos, data.bytes.data() + start, want, got)) return rc;
-    if (got < want) return ecFaxBadFormat;
-    pos += got;
-    done += uint32_t(got);
-    data.streamEnds.push_back(data.bytes.size());
-    data.chunkEnds.push_back(std::min(done, total));
-  }
+  if (int rc = locatePage(page, pageHeader, pos)) return rc;
+  piecePos_ = pos;
+  pageLength_ = pageHeader.imageLength;
+  pageRead_ = 0;
+  records_ = !raw && (pageHeader.flags & pfLengthWords);
   return 0;
 }
 
-int TApfReader::readRawPage(int page, TApfPageHeader& pageHeader, std::vector<uint8_t>& bytes) {
-  uint64_t pos = 0;
-  if (int rc = locatePage(page, pageHeader, pos)) return rc;
-  bytes.resize(pageHeader.imageLength);
+int TApfReader::readPiece(uint8_t* buffer, size_t& length) {
+  length = 0;
+  if (fd_ < 0) return ecFileNotOpen;
+  if (pageRead_ >= pageLength_) return 0;
+  size_t want = std::min<size_t>(kApfBlockSize, pageLength_ - pageRead_);
   size_t got = 0;
-  if (int rc = readAt(pos, bytes.data(), bytes.size(), got)) return rc;
-  return got < bytes.size() ? ecFaxBadFormat : 0;
+  if (records_) {
+    uint8_t word[2];
+    if (int rc = readAt(piecePos_, word, 2, got)) return rc;
+    if (got < 2) return ecReadBeyondEof;
+    piecePos_ += 2;
+    pageRead_ += 2;
+    want = std::min<size_t>(size_t(word[0] | (word[1] << 8)), kApfBlockSize);
+  }
+  if (int rc = readAt(piecePos_, buffer, want, got)) return rc;
+  // A block may come short once; a record must be whole.
+  if (got < want && (records_ || got == 0)) return ecReadBeyondEof;
+  piecePos_ += got;
+  pageRead_ += uint32_t(got);
+  length = got;
+  return 0;
+}
+
+int TApfReader::readPageData(int page, TApfPageData& data) {
+  data.bytes.clear();
+  data.streamEnds.clear();
+  data.chunkEnds.clear();
+  int rc = startPage(page, data.header);
+  uint8_t piece[kApfBlockSize];
+  while (rc == 0 && pageRead_ < pageLength_) {
+    size_t length = 0;
+    if ((rc = readPiece(piece, length)) != 0) break;
+    data.bytes.insert(data.bytes.end(), piece, piece + length);
+    data.streamEnds.push_back(data.bytes.size());
+    data.chunkEnds.push_back(std::min(pageRead_, pageLength_));
+  }
+  return rc == ecReadBeyondEof ? ecFaxBadFormat : rc;
 }
 
 int readFaxHeader(const std::string& fileName, TApfFileHeader& header) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reading APF files: the header check, walking to page N, and a page's coded
-// data with its line records joined into one bit stream. Errors are negative
-// codes (-8001 for a file that is not APF, negated I/O codes otherwise).
+// data, piece by piece (line records or 4096-byte blocks, as the fax engine
+// sends them) or whole with its pieces joined into one bit stream (as the
+// decoder takes it). Errors are negative codes (-8001 for a file that is not
+// APF, negated I/O codes otherwise).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,20 +38,36 @@ class TApfReader {
   // Opens read-only and checks the signature.
   int open(const std::string& fileName);
   void close();
+  bool isOpen() const { return fd_ >= 0; }
   const TApfFileHeader& header() const { return header_; }
   // Walks to page (1-based); fills its header and the offset of its data.
   int locatePage(int page, TApfPageHeader& pageHeader, uint64_t& dataOffset);
-  // Reads page's data: line records (each length capped at 4096) or 4096-byte
-  // blocks, until the image length is used up.
+
+  // Reading one page piece by piece. startPage walks to the page; each
+  // readPiece then gives the next piece of its data into `buffer` (room for
+  // kApfBlockSize bytes): with length words the next line record's coded
+  // bytes (its length word capped at 4096), else (or when `raw`, for copying
+  // pages unchanged) the next block of up to 4096 bytes, never past the
+  // image length. At the end of the page's data a piece has 0 bytes; data
+  // ending before the image length gives -100.
+  int startPage(int page, TApfPageHeader& pageHeader, bool raw = false);
+  int readPiece(uint8_t* buffer, size_t& length);
+  // Page bytes read so far, length words included.
+  uint32_t pageBytesRead() const { return pageRead_; }
+
+  // Page's whole data: its pieces joined (-8001 when the data ends early).
   int readPageData(int page, TApfPageData& data);
-  // The page's image bytes exactly as stored (for copying pages).
-  int readRawPage(int page, TApfPageHeader& pageHeader, std::vector<uint8_t>& bytes);
 
  private:
   int readAt(uint64_t offset, void* dst, size_t size, size_t& got);
 
   int fd_ = -1;
   TApfFileHeader header_;
+  // The page being read piece by piece.
+  uint64_t piecePos_ = 0;
+  uint32_t pageLength_ = 0;
+  uint32_t pageRead_ = 0;
+  bool records_ = false;
 };
 
 // Header check alone: opens, reads 64 bytes, compares the signature.

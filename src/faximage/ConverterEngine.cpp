@@ -77,7 +77,10 @@ class Conversion {
       report(csEnd);  // the work is done: an abort asked for now changes nothing
       e_.reader->close(e_);
     }
-    if (rc == 0) rc = e_.output.finish(e_.stationId);
+    if (rc == 0) {
+      e_.output.setSenderId(e_.stationId);
+      rc = e_.output.finish();
+    }
     if (rc != 0) e_.output.abort();
     return rc;
   }
@@ -91,7 +94,8 @@ class Conversion {
   int beginPageOnce() {
     if (e_.lastPageStarted == e_.currentPage) return 0;
     e_.lastPageStarted = e_.currentPage;
-    return e_.output.beginPage(e_.highRes, e_.pageWidth);
+    const uint16_t flags = pfLengthWords | (e_.highRes ? pfHighRes : 0) | (e_.pageWidth == kWideWidth ? pfWide : 0);
+    return e_.output.beginPage(flags);
   }
 
   int record(const uint8_t* coded, size_t length) {
@@ -124,8 +128,9 @@ class Conversion {
         if ((e_.options & coYieldOften) && (e_.options & coYield) && e_.currentLine % 16 == 0)
           if (int rc = yieldNow()) return rc;
       }
-      if (int rc = beginPageOnce()) return rc;
-      if (int rc = e_.output.endPage()) return rc;  // writes the end-of-page record
+      uint8_t pageEnd[16];
+      if (int rc = record(pageEnd, buildPageEndCodes(pageEnd))) return rc;
+      if (int rc = e_.output.endPage()) return rc;
       if (e_.options & coYield)
         if (int rc = yieldNow()) return rc;
     }

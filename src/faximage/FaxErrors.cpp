@@ -14,6 +14,7 @@ std::string faxErrorText(int code) {
     case ecFontFileNotFound: return "QVXFAX.FNT not found, or resource bad";
     case ecBmpTooBig: return "BMP size exceeds Windows' maxheight of 32767";
     case ecEnhFontTooBig: return "Font selected for enhanced text converter too large";
+    case ecTooManyPages: return "Too many pages for one fax file (at most 65535)";
     default: break;
   }
   std::string io = ioErrorText(code);

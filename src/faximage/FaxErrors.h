@@ -18,7 +18,13 @@ enum FaxImageError : int {
   ecFontFileNotFound = -8052,
   ecBmpTooBig = -8054,
   ecEnhFontTooBig = -8055,
+  ecTooManyPages = -8081,
 };
+
+// The system's own words for the failure behind an I/O code that a file
+// operation of this thread just returned (for example "No space left on
+// device" behind -101 "Disk write error"); empty when unknown.
+std::string systemReason(int code);
 
 // The message of any code the fax image operations return (I/O codes
 // included); "Error n" for a code no table knows.

@@ -1,6 +1,8 @@
 // The APF file: what the converter writes, and reading pages back.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "FaxTestUtil.h"
 #include "support/TempHome.h"
 #include "faximage/ApfJoin.h"
@@ -213,7 +215,15 @@ TEST(ApfFile, JoinCopiesEveryPageInOrder) {
 namespace qvx::test {
 namespace {
 
-TEST(ApfFile, AFailedWriterDeletesOnlyItsOwnOutput) {
+// Names in the folder other than the test's own files (a temporary left behind).
+std::vector<std::string> strayFiles(const std::filesystem::path& dir, const std::set<std::string>& known) {
+  std::vector<std::string> stray;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (!known.count(entry.path().filename().string())) stray.push_back(entry.path().filename().string());
+  return stray;
+}
+
+TEST(ApfFile, AFailedWriterNeverTouchesTheFileItWouldReplace) {
   TempHome home;
   const std::string done = (home.path() / "DONE.APF").string();
   TBufferedWriter out;
@@ -228,13 +238,87 @@ TEST(ApfFile, AFailedWriterDeletesOnlyItsOwnOutput) {
   ASSERT_EQ(out.create(done), 0);
   ASSERT_EQ(out.write("ab", 2), 0);
   ASSERT_EQ(out.write(big.data(), big.size()), 0);
+  EXPECT_EQ(readFile(done), "12345");  // replaced only when complete
   ASSERT_EQ(out.seek(1), 0);
   ASSERT_EQ(out.write("B", 1), 0);
   ASSERT_EQ(out.close(), 0);
   EXPECT_EQ(readFile(done), "aB" + big);
+  // An abandoned output leaves the old file as it was, and no temporary.
   ASSERT_EQ(out.create(done), 0);
+  ASSERT_EQ(out.write(big.data(), big.size()), 0);
   out.abort();
-  EXPECT_FALSE(std::filesystem::exists(done));
+  EXPECT_EQ(readFile(done), "aB" + big);
+  const std::string fresh = (home.path() / "NEW.APF").string();
+  ASSERT_EQ(out.create(fresh), 0);
+  out.abort();
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(strayFiles(home.path(), {"DONE.APF"}), std::vector<std::string>{});
+}
+
+// The receiver's way: a file written in place holds the pages committed so
+// far at every moment; a discarded page is cut off again.
+TEST(ApfFile, AFileWrittenInPlaceHoldsItsCommittedPages) {
+  TempHome home;
+  const std::string name = (home.path() / "IN.APF").string();
+  const std::vector<uint8_t> data(5000, 0x5A);
+  TApfWriter w;
+  ASSERT_EQ(w.create(name, TBufferedWriter::writeInPlace), 0);
+  w.setSenderId("+1 555 0100");
+  ASSERT_EQ(w.commit(), 0);
+  TApfFileHeader header;
+  ASSERT_EQ(readFaxHeader(name, header), 0);
+  EXPECT_EQ(header.pageCount, 0);
+  ASSERT_EQ(w.beginPage(pfHighRes), 0);
+  ASSERT_EQ(w.writeData(data.data(), data.size()), 0);
+  ASSERT_EQ(w.endPage(), 0);
+  ASSERT_EQ(w.commit(), 0);
+  const auto sizeAfterPage1 = std::filesystem::file_size(name);
+  ASSERT_EQ(w.beginPage(0), 0);
+  ASSERT_EQ(w.writeData(data.data(), 100), 0);
+  ASSERT_EQ(w.discardPage(), 0);
+  EXPECT_EQ(std::filesystem::file_size(name), sizeAfterPage1);
+  ASSERT_EQ(w.beginPage(0), 0);  // a page the call dropped before its end
+  ASSERT_EQ(w.writeData(data.data(), 100), 0);
+  ASSERT_EQ(w.close(), 0);
+  TApfReader r;
+  ASSERT_EQ(r.open(name), 0);
+  EXPECT_EQ(r.header().pageCount, 1);
+  EXPECT_EQ(r.header().senderId, "+1 555 0100");
+  // Its data piece by piece: blocks of 4096 bytes, never past the image length.
+  TApfPageHeader page;
+  ASSERT_EQ(r.startPage(1, page), 0);
+  EXPECT_EQ(page.flags, pfHighRes);
+  EXPECT_EQ(page.imageLength, data.size());
+  uint8_t piece[kApfBlockSize];
+  std::vector<size_t> lengths;
+  size_t length = 0;
+  while (r.readPiece(piece, length) == 0 && length > 0) lengths.push_back(length);
+  EXPECT_EQ(lengths, (std::vector<size_t>{4096, 904}));
+  EXPECT_EQ(r.pageBytesRead(), data.size());
+}
+
+TEST(ApfFile, AppendingAddsTheSourcePagesToTheDestination) {
+  TempHome home;
+  const std::string a = (home.path() / "A.APF").string(), b = (home.path() / "B.APF").string();
+  const auto first = sampleLines(4, 1), second = sampleLines(6, 50);
+  convertLines(a, first, "Sender A");
+  convertLines(b, second, "Sender B");
+  TApfFileHeader before;
+  ASSERT_EQ(readFaxHeader(a, before), 0);
+  ASSERT_EQ(appendApfFile(a, b), 0);
+  ASSERT_EQ(appendApfFile(a, b), 0);
+  TApfFileHeader header;
+  ASSERT_EQ(readFaxHeader(a, header), 0);
+  EXPECT_EQ(header.pageCount, 3);
+  EXPECT_EQ(header.senderId, "Sender A");
+  EXPECT_EQ(header.dateTime, before.dateTime);
+  EXPECT_EQ(decodeLines(a, 1), first);
+  EXPECT_EQ(decodeLines(a, 3), second);
+  // A missing source: "File not found", the destination as it was.
+  const std::string kept = readFile(a);
+  EXPECT_EQ(appendApfFile(a, (home.path() / "missing.apf").string()), ecFileNotFound);
+  EXPECT_EQ(readFile(a), kept);
+  EXPECT_EQ(strayFiles(home.path(), {"A.APF", "B.APF"}), std::vector<std::string>{});
 }
 
 }  // namespace
