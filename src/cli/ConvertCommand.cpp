@@ -8,6 +8,7 @@
 #include "cli/Args.h"
 #include "cli/Command.h"
 #include "faximage/ApfReader.h"
+#include "faximage/FaxErrors.h"
 #include "faximage/QvxFaxConverter.h"
 
 namespace qvx::cli {
@@ -98,13 +99,20 @@ int runConvert(const std::vector<std::string>& argv) {
       std::cerr << "\rconverting page " << pages << std::flush;
     }
   };
-  converter.ConvertDocument();
-  if (lastPage > 0) std::cerr << "\n";
-  const TConverterEngine* engine = converter.Engine();
-  TApfFileHeader header;
   std::string outName = converter.OutFileName;
   if (outName.empty()) outName = std::filesystem::path(input).replace_extension("APF").string();
   else if (!std::filesystem::path(outName).has_extension()) outName += ".APF";
+  try {
+    converter.ConvertDocument();
+  } catch (const EQvxException& e) {
+    if (lastPage > 0) std::cerr << "\n";
+    if (e.errorCode() == ecSameFile)
+      throw std::runtime_error(outName + " is the input file and would be replaced: name another output with -o");
+    throw;
+  }
+  if (lastPage > 0) std::cerr << "\n";
+  const TConverterEngine* engine = converter.Engine();
+  TApfFileHeader header;
   if (readFaxHeader(outName, header) == 0)
     std::cout << outName << ": " << header.pageCount << (header.pageCount == 1 ? " page" : " pages")
               << (engine && engine->highRes ? ", fine" : ", standard") << " resolution\n";

@@ -4,6 +4,7 @@
 
 #include "cli/Args.h"
 #include "cli/Command.h"
+#include "faximage/FaxErrors.h"
 
 namespace qvx::cli {
 namespace {
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::cerr << "qvxfax " << it->first << ": " << e.what() << "\n\n" << it->second.usage;
     return 2;
+  } catch (const qvx::EQvxException& e) {
+    // A file error comes with the system's own words for it ("No space left on device").
+    const std::string reason = qvx::systemReason(e.errorCode());
+    std::cerr << "qvxfax " << it->first << ": " << e.what() << (reason.empty() ? "" : " (" + reason + ")") << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "qvxfax " << it->first << ": " << e.what() << "\n";
     return 1;

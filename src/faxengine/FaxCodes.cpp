@@ -3,6 +3,7 @@
 #include <map>
 
 #include "common/ErrorTexts.h"
+#include "faximage/FaxErrors.h"
 
 namespace qvx {
 
@@ -63,7 +64,8 @@ std::string faxEngineErrorText(int code) {
   };
   const auto it = texts.find(code);
   if (it != texts.end()) return it->second;
-  return ioErrorText(code);
+  // File errors and the fax image library's own (a page too long, ...).
+  return knownFaxErrorText(code);
 }
 
 }  // namespace qvx

@@ -13,7 +13,12 @@ constexpr int kApfPageHeaderSize = 16;
 constexpr uint32_t kApfFirstPageOffset = 64;
 constexpr int kApfBlockSize = 4096;  // write buffer, read blocks, record cap
 constexpr int kSenderIdLength = 20;
-constexpr int kApfMaxPages = 65535;  // the page count is a 16-bit number
+
+// Limits every writer keeps: the page count is a 16-bit number, and a page
+// is at most about a metre of paper, 8192 lines at fine resolution (half as
+// many at standard resolution).
+constexpr int kApfMaxPages = 65535;
+constexpr int kMaxPageLinesFine = 8192;
 
 // Page flags.
 constexpr uint16_t pfHighRes = 1;       // T.4 fine resolution
@@ -54,5 +59,6 @@ uint32_t dosDateTime(std::time_t when);
 std::string dosDateTimeText(uint32_t packed);  // "YYYY-MM-DD HH:MM:SS"
 
 inline int pageWidthForFlags(uint16_t flags) { return (flags & pfWide) ? kWideWidth : kNormalWidth; }
+inline int maxPageLines(uint16_t flags) { return (flags & pfHighRes) ? kMaxPageLinesFine : kMaxPageLinesFine / 2; }
 
 }  // namespace qvx

@@ -11,13 +11,13 @@ int copyPages(TApfReader& in, TApfWriter& out) {
   uint8_t block[kApfBlockSize];
   for (int page = 1; page <= in.header().pageCount; ++page) {
     TApfPageHeader header;
-    if (int rc = in.startPage(page, header, true)) return rc;
+    if (int rc = in.startPage(page, header)) return rc;
     if (int rc = out.beginPage(header.flags)) return rc;
-    for (;;) {
+    const bool records = header.flags & pfLengthWords;
+    while (in.pageBytesRead() < header.imageLength) {
       size_t length = 0;
       if (int rc = in.readPiece(block, length)) return rc;
-      if (length == 0) break;
-      if (int rc = out.writeData(block, length)) return rc;
+      if (int rc = records ? out.writeLineRecord(block, length) : out.writeData(block, length)) return rc;
     }
     if (int rc = out.endPage()) return rc;
   }

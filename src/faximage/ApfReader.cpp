@@ -62,13 +62,13 @@ int TApfReader::locatePage(int page, TApfPageHeader& pageHeader, uint64_t& dataO
   return 0;
 }
 
-int TApfReader::startPage(int page, TApfPageHeader& pageHeader, bool raw) {
+int TApfReader::startPage(int page, TApfPageHeader& pageHeader) {
   uint64_t pos = 0;
   if (int rc = locatePage(page, pageHeader, pos)) return rc;
   piecePos_ = pos;
   pageLength_ = pageHeader.imageLength;
   pageRead_ = 0;
-  records_ = !raw && (pageHeader.flags & pfLengthWords);
+  records_ = pageHeader.flags & pfLengthWords;
   return 0;
 }
 

@@ -46,11 +46,10 @@ class TApfReader {
   // Reading one page piece by piece. startPage walks to the page; each
   // readPiece then gives the next piece of its data into `buffer` (room for
   // kApfBlockSize bytes): with length words the next line record's coded
-  // bytes (its length word capped at 4096), else (or when `raw`, for copying
-  // pages unchanged) the next block of up to 4096 bytes, never past the
-  // image length. At the end of the page's data a piece has 0 bytes; data
-  // ending before the image length gives -100.
-  int startPage(int page, TApfPageHeader& pageHeader, bool raw = false);
+  // bytes (its length word capped at 4096), else the next block of up to
+  // 4096 bytes, never past the image length. At the end of the page's data
+  // a piece has 0 bytes; data ending before the image length gives -100.
+  int startPage(int page, TApfPageHeader& pageHeader);
   int readPiece(uint8_t* buffer, size_t& length);
   // Page bytes read so far, length words included.
   uint32_t pageBytesRead() const { return pageRead_; }

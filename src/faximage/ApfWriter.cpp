@@ -1,11 +1,19 @@
 #include "faximage/ApfWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <ctime>
 
 #include "faximage/FaxErrors.h"
 
 namespace qvx {
+namespace {
+
+// EOLs that end a page beside its lines: a converter's end-of-page record
+// holds seven, a received page's end six.
+constexpr int kPageEndEols = 7;
+
+}  // namespace
 
 int TApfWriter::create(const std::string& fileName, TMode mode) {
   header_ = TApfFileHeader{};
@@ -28,19 +36,39 @@ int TApfWriter::beginPage(uint16_t flags) {
   page_ = TApfPageHeader{0, flags};
   pagePos_ = out_.position();
   pageOpen_ = true;
+  pageEols_ = zeroBits_ = 0;
   return writePageHeader();
 }
 
-int TApfWriter::writeData(const uint8_t* data, size_t length) {
+// Lines are counted by their EOL codes (eleven or more 0 bits, then a 1 bit;
+// bits are stored least significant first). A byte completes at most one EOL:
+// after its first 1 bit too few bits remain for eleven 0 bits.
+int TApfWriter::writeCoded(const uint8_t* data, size_t length) {
+  int eols = pageEols_, zeros = zeroBits_;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t b = data[i];
+    if (b == 0) {
+      zeros = std::min(zeros + 8, 11);
+      continue;
+    }
+    if (zeros + std::countr_zero(b) >= 11) ++eols;
+    zeros = std::countl_zero(b);
+  }
+  if (eols > maxPageLines(page_.flags) + kPageEndEols) return ecPageTooLong;
   if (int rc = out_.write(data, length)) return rc;
+  pageEols_ = eols;
+  zeroBits_ = zeros;
   page_.imageLength += uint32_t(length);
   return 0;
 }
 
+int TApfWriter::writeData(const uint8_t* data, size_t length) { return writeCoded(data, length); }
+
 int TApfWriter::writeLineRecord(const uint8_t* coded, size_t length) {
   const uint8_t word[2] = {uint8_t(length), uint8_t(length >> 8)};
-  if (int rc = writeData(word, 2)) return rc;
-  return writeData(coded, length);
+  if (int rc = out_.write(word, 2)) return rc;
+  page_.imageLength += 2;
+  return writeCoded(coded, length);
 }
 
 int TApfWriter::endPage() {

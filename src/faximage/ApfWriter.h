@@ -27,8 +27,11 @@ class TApfWriter {
   // One line record (the 16-bit length and the coded bytes), for pages
   // with pfLengthWords.
   int writeLineRecord(const uint8_t* coded, size_t length);
-  // Coded data as it comes (pages without length words, or copied pages).
+  // Coded data as it comes, for pages without length words.
   int writeData(const uint8_t* data, size_t length);
+  // Both refuse data that would make the page longer than maxPageLines()
+  // lines and its end-of-page codes (-8082), and a page beyond the 65535th
+  // is refused by beginPage (-8081).
   // Counts the page and rewrites its header with its image length.
   int endPage();
   // Drops the page being written: the file is cut back to its header.
@@ -53,12 +56,15 @@ class TApfWriter {
 
  private:
   int writePageHeader();
+  int writeCoded(const uint8_t* data, size_t length);
 
   TBufferedWriter out_;
   TApfFileHeader header_;
   TApfPageHeader page_;
   int64_t pagePos_ = 0;
   bool pageOpen_ = false;
+  int pageEols_ = 0;    // EOL codes written on the page
+  int zeroBits_ = 0;    // 0 bits at the end of what was written (up to 11)
   uint32_t fixedDateTime_ = 0;
 };
 

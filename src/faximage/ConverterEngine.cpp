@@ -7,6 +7,7 @@
 #include "common/ErrorTexts.h"
 #include "faximage/FaxErrors.h"
 #include "faximage/InputReaders.h"
+#include "faximage/OpenError.h"
 
 namespace qvx {
 
@@ -65,7 +66,9 @@ class Conversion {
     const std::string inName = withDefaultExtension(in, e_.defaultExtension);
     if (inName.empty()) return ecFileNotFound;
     if (!e_.reader) return ecBadArgument;
-    if (int rc = e_.output.create(outputName(inName, out))) return rc;
+    const std::string outName = outputName(inName, out);
+    if (int rc = checkNotSameFile(inName, outName)) return rc;
+    if (int rc = e_.output.create(outName)) return rc;
     int rc = report(csStart);
     bool opened = false;
     if (rc == 0) {

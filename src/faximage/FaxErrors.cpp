@@ -1,10 +1,11 @@
 #include "faximage/FaxErrors.h"
 
 #include "common/ErrorTexts.h"
+#include "faximage/ApfFormat.h"
 
 namespace qvx {
 
-std::string faxErrorText(int code) {
+std::string knownFaxErrorText(int code) {
   switch (code) {
     case ecGotQuitMsg: return "Got quit message";
     case ecFaxBadFormat: return "File is not an APF file";
@@ -14,11 +15,19 @@ std::string faxErrorText(int code) {
     case ecFontFileNotFound: return "QVXFAX.FNT not found, or resource bad";
     case ecBmpTooBig: return "BMP size exceeds Windows' maxheight of 32767";
     case ecEnhFontTooBig: return "Font selected for enhanced text converter too large";
-    case ecTooManyPages: return "Too many pages for one fax file (at most 65535)";
+    case ecSameFile: return "Input and output are the same file";
+    case ecTooManyPages: return "Too many pages for one fax file (at most " + std::to_string(kApfMaxPages) + ")";
+    case ecPageTooLong:
+      return "Page too long for a fax (at most " + std::to_string(kMaxPageLinesFine) + " lines at fine resolution, " +
+             std::to_string(maxPageLines(0)) + " at standard)";
     default: break;
   }
-  std::string io = ioErrorText(code);
-  return io.empty() ? "Error " + std::to_string(code) : io;
+  return ioErrorText(code);
+}
+
+std::string faxErrorText(int code) {
+  const std::string text = knownFaxErrorText(code);
+  return text.empty() ? "Error " + std::to_string(code) : text;
 }
 
 void raiseFaxError(int code) {

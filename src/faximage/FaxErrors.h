@@ -18,7 +18,9 @@ enum FaxImageError : int {
   ecFontFileNotFound = -8052,
   ecBmpTooBig = -8054,
   ecEnhFontTooBig = -8055,
+  ecSameFile = -8080,
   ecTooManyPages = -8081,
+  ecPageTooLong = -8082,
 };
 
 // The system's own words for the failure behind an I/O code that a file
@@ -27,8 +29,9 @@ enum FaxImageError : int {
 std::string systemReason(int code);
 
 // The message of any code the fax image operations return (I/O codes
-// included); "Error n" for a code no table knows.
+// included); "Error n" for a code no table knows, or "" from the second.
 std::string faxErrorText(int code);
+std::string knownFaxErrorText(int code);
 
 // Base of the component exceptions; carries the code it was raised for.
 class EQvxException : public std::runtime_error {

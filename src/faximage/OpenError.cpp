@@ -36,6 +36,11 @@ int openErrorCode(const std::string& fileName, int err) {
   return fileErrorCode(err);
 }
 
+int checkNotSameFile(const std::string& input, const std::string& output) {
+  std::error_code ec;
+  return std::filesystem::equivalent(input, output, ec) ? ecSameFile : 0;
+}
+
 std::string systemReason(int code) {
   if (code == 0 || lastError.code != code || lastError.err == 0) return {};
   return std::strerror(lastError.err);

@@ -22,7 +22,7 @@ bool TPageImageBuilder::finish(TMonoBitmap& image) {
   image = TMonoBitmap{};
   if (lines_ == 0) return true;
   try {
-    const int rowBytes = (usedBytes_ + 1) / 2 * 2;
+    const int rowBytes = fixedRowBytes_ > 0 ? std::min(fixedRowBytes_, int(kSlot)) : (usedBytes_ + 1) / 2 * 2;
     image.width = rowBytes * 8;
     image.height = lines_;
     image.rowBytes = rowBytes;

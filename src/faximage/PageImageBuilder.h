@@ -10,7 +10,9 @@ namespace qvx {
 
 class TPageImageBuilder {
  public:
-  explicit TPageImageBuilder(bool inverted) : white_(inverted ? 0xFF : 0x00) {}
+  // With `fixedRowBytes` the bitmap keeps that width instead of being cropped.
+  explicit TPageImageBuilder(bool inverted, int fixedRowBytes = 0)
+      : white_(inverted ? 0xFF : 0x00), fixedRowBytes_(fixedRowBytes) {}
   // A line of `len` bytes (0: a blank line); longer lines are cut to 256.
   void addLine(const uint8_t* data, int len);
   int lineCount() const { return lines_; }
@@ -21,6 +23,7 @@ class TPageImageBuilder {
  private:
   static constexpr int kSlot = 256;
   uint8_t white_;
+  int fixedRowBytes_;
   std::vector<uint8_t> slots_;
   int lines_ = 0;
   int usedBytes_ = 1;

@@ -87,4 +87,12 @@ void TQvxCustomFaxUnpacker::PageToBmpFile(int page) {
   raiseFaxError(setup().writePageBmp(inFileName_, OutFileName, page));
 }
 
+void TQvxCustomFaxUnpacker::PagesToTiffFile(int first, int last) {
+  raiseFaxError(setup().writePagesTiff(inFileName_, OutFileName, first, last));
+}
+
+void TQvxCustomFaxUnpacker::PagesToPdfFile(int first, int last) {
+  raiseFaxError(setup().writePagesPdf(inFileName_, OutFileName, first, last));
+}
+
 }  // namespace qvx

@@ -60,6 +60,12 @@ class TQvxCustomFaxUnpacker : public TQvxBaseComponent {
   void PageToPcxFile(int page);
   void PageToDcxFile(int page);
   void PageToBmpFile(int page);
+  // Pages first to last of InFileName in one file named from OutFileName
+  // (extension TIF or PDF added when it has none): a multi-page TIFF Class
+  // F, or a PDF whose pages have the fax's paper size (needs a
+  // QGuiApplication).
+  void PagesToTiffFile(int first, int last);
+  void PagesToPdfFile(int first, int last);
 
  protected:
   virtual void OutputLine(bool starting, bool ending, const uint8_t* data, int len, int pageNum);

@@ -8,6 +8,7 @@
 #include "faximage/ApfReader.h"
 #include "faximage/FaxErrors.h"
 #include "faximage/ImageWriters.h"
+#include "faximage/OpenError.h"
 #include "faximage/PageImageBuilder.h"
 #include "faximage/T4Decoder.h"
 
@@ -121,15 +122,19 @@ int TUnpackerEngine::decodePage(const std::string& fileName, int page, bool inve
   return result;
 }
 
-int TUnpackerEngine::buildImage(const std::string& fileName, int page, bool invert, TMonoBitmap& image) {
-  TPageImageBuilder builder(invert);
+int TUnpackerEngine::collectLines(const std::string& fileName, int page, bool invert, TPageImageBuilder& builder) {
   TUnpackLineFn saved = std::move(outputLine_);
   outputLine_ = [&](bool starting, bool ending, const uint8_t* data, int len, int) {
     if (!starting && !ending) builder.addLine(data, len);
   };
-  int rc = decodePage(fileName, page, invert);
+  const int rc = decodePage(fileName, page, invert);
   outputLine_ = std::move(saved);
-  if (rc < 0) return rc;
+  return rc < 0 ? rc : 0;
+}
+
+int TUnpackerEngine::buildImage(const std::string& fileName, int page, bool invert, TMonoBitmap& image) {
+  TPageImageBuilder builder(invert);
+  if (int rc = collectLines(fileName, page, invert, builder)) return rc;
   if (!builder.finish(image)) return ecInsufficientMemory;
   if (image.height > 0 && (hMult_ != hDiv_ || vMult_ != vDiv_)) {
     TMonoBitmap scaled;
@@ -143,25 +148,83 @@ int TUnpackerEngine::decodePageToImage(const std::string& fileName, int page, bo
   return buildImage(fileName, page, invert, image);
 }
 
-int TUnpackerEngine::writePagePcx(const std::string& inName, const std::string& outName, int page) {
+int TUnpackerEngine::decodeFullPage(const std::string& fileName, int page, bool doubleHeight, TMonoBitmap& image,
+                                    uint16_t& flags) {
+  TApfPageHeader header;
+  if (int rc = readPageHeader(fileName, page, header)) return rc;
+  flags = header.flags;
+  TPageImageBuilder builder(false, pageWidthForFlags(flags) / 8);
+  const uint32_t savedFlags = flags_;
+  flags_ = (flags_ & ~(ufDoubleHeight | ufHalfWidth)) | (doubleHeight ? ufDoubleHeight : 0);
+  const int rc = collectLines(fileName, page, false, builder);
+  flags_ = savedFlags;
+  if (rc != 0) return rc;
+  if (builder.lineCount() == 0) builder.addLine(nullptr, 0);
+  return builder.finish(image) ? 0 : ecInsufficientMemory;
+}
+
+namespace {
+
+// The output's name, refused when it is the input.
+int outputFile(const std::string& inName, const std::string& outName, const char* ext, std::string& file) {
+  file = imageFileName(inName, outName, ext);
+  return checkNotSameFile(inName, file);
+}
+
+}  // namespace
+
+int TUnpackerEngine::writePageImage(const std::string& inName, const std::string& outName, int page, const char* ext,
+                                    int (*write)(const std::string&, const TMonoBitmap&)) {
+  std::string file;
+  if (int rc = outputFile(inName, outName, ext, file)) return rc;
   TMonoBitmap image;
   if (int rc = buildImage(inName, page, false, image)) return rc;
   if (image.height == 0) return ecCantMakeBitmap;  // a page without lines makes no image
-  return writePcxFile(imageFileName(inName, outName, "PCX"), image);
+  return write(file, image);
+}
+
+int TUnpackerEngine::writePagePcx(const std::string& inName, const std::string& outName, int page) {
+  return writePageImage(inName, outName, page, "PCX", writePcxFile);
 }
 
 int TUnpackerEngine::writePageDcx(const std::string& inName, const std::string& outName, int page) {
-  TMonoBitmap image;
-  if (int rc = buildImage(inName, page, false, image)) return rc;
-  if (image.height == 0) return ecCantMakeBitmap;  // a page without lines makes no image
-  return writeDcxFile(imageFileName(inName, outName, "DCX"), image);
+  return writePageImage(inName, outName, page, "DCX", writeDcxFile);
 }
 
 int TUnpackerEngine::writePageBmp(const std::string& inName, const std::string& outName, int page) {
+  return writePageImage(inName, outName, page, "BMP", writeBmpFile);
+}
+
+int TUnpackerEngine::writePagePng(const std::string& inName, const std::string& outName, int page) {
+  std::string file;
+  if (int rc = outputFile(inName, outName, "PNG", file)) return rc;
   TMonoBitmap image;
-  if (int rc = buildImage(inName, page, false, image)) return rc;
-  if (image.height == 0) return ecCantMakeBitmap;  // a page without lines makes no image
-  return writeBmpFile(imageFileName(inName, outName, "BMP"), image);
+  uint16_t flags = 0;
+  if (int rc = decodeFullPage(inName, page, true, image, flags)) return rc;
+  return writePngFile(file, image);
+}
+
+int TUnpackerEngine::writePages(const std::string& inName, const std::string& outName, int first, int last,
+                                const char* ext, TFaxDocumentWriter& writer) {
+  if (first < 1 || last < first) return ecBadArgument;
+  std::string file;
+  if (int rc = outputFile(inName, outName, ext, file)) return rc;
+  if (int rc = writer.create(file, last - first + 1)) return rc;
+  for (int page = first; page <= last; ++page) {
+    TMonoBitmap image;
+    uint16_t flags = 0;
+    if (int rc = decodeFullPage(inName, page, false, image, flags)) return rc;
+    if (int rc = writer.addPage(image, flags)) return rc;
+  }
+  return writer.finish();
+}
+
+int TUnpackerEngine::writePagesTiff(const std::string& inName, const std::string& outName, int first, int last) {
+  return writePages(inName, outName, first, last, "TIF", *makeTiffClassFWriter());
+}
+
+int TUnpackerEngine::writePagesPdf(const std::string& inName, const std::string& outName, int first, int last) {
+  return writePages(inName, outName, first, last, "PDF", *makePdfWriter());
 }
 
 std::string imageFileName(const std::string& inName, const std::string& outName, const std::string& ext) {

@@ -11,6 +11,9 @@
 
 namespace qvx {
 
+class TFaxDocumentWriter;
+class TPageImageBuilder;
+
 // Engine flags.
 constexpr uint32_t ufYield = 1;         // process messages while decoding
 constexpr uint32_t ufDoubleHeight = 2;  // standard-resolution lines given out twice
@@ -46,14 +49,34 @@ class TUnpackerEngine {
   // the scaling factors; set bits are white when `invert`. A page without
   // lines gives an empty bitmap (0 x 0).
   int decodePageToImage(const std::string& fileName, int page, bool invert, TMonoBitmap& image);
+  // The page at its full line width (1728 or 2048 pixels), set bits black,
+  // one row per decoded line; standard-resolution pages are doubled in
+  // height when `doubleHeight`, else kept as coded. A page without lines
+  // gives one white row. `flags` gets the page's flags.
+  int decodeFullPage(const std::string& fileName, int page, bool doubleHeight, TMonoBitmap& image, uint16_t& flags);
+
+  // Image files (named by imageFileName). None may be the input file; each
+  // is put in place only when complete.
   int writePagePcx(const std::string& inName, const std::string& outName, int page);
   int writePageDcx(const std::string& inName, const std::string& outName, int page);
   int writePageBmp(const std::string& inName, const std::string& outName, int page);
+  // The whole page width, standard-resolution pages at double height so
+  // that the page looks as on paper.
+  int writePagePng(const std::string& inName, const std::string& outName, int page);
+  // Pages first to last in one file: a TIFF Class F, or a PDF whose pages
+  // have the fax's paper size (this one needs a QGuiApplication).
+  int writePagesTiff(const std::string& inName, const std::string& outName, int first, int last);
+  int writePagesPdf(const std::string& inName, const std::string& outName, int first, int last);
 
   int badCodes() const { return badCodes_; }
 
  private:
+  int collectLines(const std::string& fileName, int page, bool invert, TPageImageBuilder& builder);
   int buildImage(const std::string& fileName, int page, bool invert, TMonoBitmap& image);
+  int writePageImage(const std::string& inName, const std::string& outName, int page, const char* ext,
+                     int (*write)(const std::string&, const TMonoBitmap&));
+  int writePages(const std::string& inName, const std::string& outName, int first, int last, const char* ext,
+                 TFaxDocumentWriter& writer);
   void emitLine(const uint8_t* line, int len, bool invert, bool highRes, int page);
 
   TUnpackStatusFn status_;

@@ -1,12 +1,14 @@
 // libtiff as an independent T.4 codec: pages coded by Quorvex decode exactly
-// through libtiff's Group 3 one-dimensional decoder, and data coded by libtiff
-// decodes exactly through Quorvex's unpacker.
+// through libtiff's Group 3 one-dimensional decoder, data coded by libtiff
+// decodes exactly through Quorvex's unpacker, and libtiff reads the TIFF
+// Class F files the unpacker exports.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include "FaxTestUtil.h"
 #include "support/TempHome.h"
 #include "support/TiffFax.h"
+#include "faximage/QvxFaxUnpacker.h"
 #include "faximage/T4Encoder.h"
 
 namespace qvx::test {
@@ -88,6 +90,68 @@ TEST(LibtiffPeer, LibtiffCodedDataDecodesThroughTheUnpacker) {
     writeFile(apf, buildApf({{uint16_t(width == 2048 ? pfWide : 0), strip}}));
     EXPECT_EQ(decodeLines(apf.string(), 1), lines) << width;
   }
+}
+
+// The unpacker's TIFF Class F export read back through libtiff: one
+// directory per page with the page's own width, resolution and number, and
+// exactly the lines the unpacker decodes (a page without lines as one white
+// row).
+TEST(LibtiffPeer, TiffClassFExportReadsBackPageByPage) {
+  TempHome home;
+  struct Page {
+    int width;
+    uint16_t flags;
+    std::vector<Line> lines;
+  };
+  const std::vector<Page> pages = {{1728, pfLengthWords, pageOf(1728, 11, 120)},
+                                   {2048, pfLengthWords | pfWide | pfHighRes, pageOf(2048, 22, 80)},
+                                   {1728, pfLengthWords, {}}};
+  std::vector<RawPage> raw;
+  for (const Page& p : pages) {
+    std::vector<std::vector<uint8_t>> coded;
+    for (const Line& l : p.lines) {
+      std::vector<uint8_t> out(kLineBufferSize);
+      Line raster = l;
+      raster.resize(4096);
+      out.resize(codeRasterLine(raster.data(), {p.width, 0, false}, out.data()));
+      coded.push_back(out);
+    }
+    raw.push_back({p.flags, recordsOf(coded)});
+  }
+  const auto apf = home.path() / "PAGES.APF";
+  writeFile(apf, buildApf(raw));
+  TQvxFaxUnpacker unpacker;
+  unpacker.SetInFileName(apf.string());
+  unpacker.OutFileName = (home.path() / "pages").string();
+  unpacker.PagesToTiffFile(1, 3);
+
+  TIFF* in = TIFFOpen((home.path() / "pages.TIF").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  for (size_t n = 0; n < pages.size(); ++n) {
+    const Page& p = pages[n];
+    const std::vector<Line> expected = p.lines.empty() ? std::vector<Line>{blankLine(p.width)} : p.lines;
+    uint32_t width = 0, length = 0;
+    uint16_t fillOrder = 0, number = 0, total = 0;
+    float yRes = 0;
+    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetField(in, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetField(in, TIFFTAG_YRESOLUTION, &yRes);
+    TIFFGetField(in, TIFFTAG_PAGENUMBER, &number, &total);
+    EXPECT_EQ(width, uint32_t(p.width));
+    EXPECT_EQ(length, expected.size());
+    EXPECT_EQ(fillOrder, FILLORDER_LSB2MSB);
+    EXPECT_EQ(yRes, (p.flags & pfHighRes) ? 196.0f : 98.0f);
+    EXPECT_EQ(number, n);
+    EXPECT_EQ(total, 3);
+    Line row(size_t(p.width / 8));
+    for (uint32_t y = 0; y < length; ++y) {
+      ASSERT_EQ(TIFFReadScanline(in, row.data(), y, 0), 1) << "page " << n + 1 << " row " << y;
+      ASSERT_EQ(row, expected[y]) << "page " << n + 1 << " row " << y;
+    }
+    EXPECT_EQ(TIFFReadDirectory(in), n + 1 < pages.size() ? 1 : 0);
+  }
+  TIFFClose(in);
 }
 
 }  // namespace
