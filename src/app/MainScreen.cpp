@@ -107,6 +107,7 @@ TMainScreen::TMainScreen(QWidget* parent)
 
   buildButtonBar();
   buildMenus();
+  connectSetupCommands();
 
   // Settings, the receive folder and hints.
   LoadSettings();
@@ -407,8 +408,8 @@ void TMainScreen::FirstActivation() {
   raise();
   activateWindow();
   QCoreApplication::processEvents();
-  // The quick setup of a first run and receive mode at start-up come with
-  // the windows that provide them.
+  if (FirstRun) RunFirstRunQuickSetup();
+  // Receive mode at start-up comes with the window that provides it.
   if (FaxTable->isOpen() && RecTable->isOpen() && faxlog::needsReindex(*FaxTable, *RecTable) &&
       AskYesNo(faxlog::kReindexCaption, faxlog::kReindexQuestion, this))
     mnuRebuildIndexesClick();
