@@ -395,14 +395,16 @@ void TMainScreen::RecTableCloseAndOpen() {
 }
 
 void TMainScreen::showEvent(QShowEvent* event) {
-  if (FirstActivationPending && !closing_) RestoreWindowPlacement(this);
+  const bool first = FirstActivationPending && !firstActivationRunning_ && !closing_;
+  if (first) RestoreWindowPlacement(this);
   QMainWindow::showEvent(event);
-  if (FirstActivationPending && !closing_)
+  if (first)
     QTimer::singleShot(0, this, &TMainScreen::FirstActivation);
 }
 
 void TMainScreen::FirstActivation() {
-  if (!FirstActivationPending || closing_) return;
+  if (!FirstActivationPending || firstActivationRunning_ || closing_) return;
+  firstActivationRunning_ = true;
   SetButtons();
   RefreshGrids();
   raise();
@@ -414,6 +416,7 @@ void TMainScreen::FirstActivation() {
       AskYesNo(faxlog::kReindexCaption, faxlog::kReindexQuestion, this))
     mnuRebuildIndexesClick();
   FirstActivationPending = false;
+  firstActivationRunning_ = false;
 }
 
 void TMainScreen::closeEvent(QCloseEvent* event) {

@@ -133,6 +133,7 @@ class TMainScreen : public QMainWindow {
   bool ReceiveModeOn = false;
   bool ReceivingNow = false;
   bool FirstActivationPending = true;
+  bool firstActivationRunning_ = false;  // its dialogs let events run: no second start
   bool FirstRun = false;
   bool HintsShown = true;
   bool closing_ = false;
