@@ -88,6 +88,7 @@ TQuickSetupForm::TQuickSetupForm(QWidget* parent, TSystemRoots roots)
   grid->addLayout(buttons, 5, 0, 1, 2);
   setMinimumWidth(520);
 
+  ComPort->checkedButton()->setFocus();  // question 1 first
   connect(chkSM56_, &QCheckBox::clicked, this, [](bool on) { SerialPollingSwitch = on; });
   connect(FindModemButton, &QPushButton::clicked, this, &TQuickSetupForm::FindModemButtonClick);
   AddHelpKey(this, kHelpQuickSetup);
