@@ -149,8 +149,11 @@ void environmentLines(const TReportInputs& in, Lines& out) {
   auto both = [](const QString& u, const QString& s) { return "User: " + str(u) + ";    System: " + str(s); };
   out.push_back(labelled("Language:    ", both(QLocale::languageToString(user.language()),
                                                QLocale::languageToString(system.language()))));
-  out.push_back(labelled("Country:     ", both(QLocale::territoryToCode(user.territory()),
-                                               QLocale::territoryToCode(system.territory()))));
+  auto country = [](const QLocale& l) {
+    const QString code = QLocale::territoryToCode(l.territory());
+    return code.isEmpty() ? QString("none") : code;
+  };
+  out.push_back(labelled("Country:     ", both(country(user), country(system))));
   out.push_back(labelled("Date Format: ", "Short: " + str(user.dateFormat(QLocale::ShortFormat)) +
                                               ";    Long: " + str(user.dateFormat(QLocale::LongFormat))));
   out.push_back(labelled("Time Format: ", "Short: " + str(user.timeFormat(QLocale::ShortFormat)) +

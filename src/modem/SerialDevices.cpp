@@ -65,6 +65,19 @@ std::string sysfsUp(const fs::path& device, const char* attribute) {
   return {};
 }
 
+// The driver of the device or of a parent, past the serial core's generic
+// "port" and "ctrl" devices of newer kernels.
+std::string driverUp(const fs::path& device) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(device, ec);
+  for (int up = 0; !ec && up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+    std::error_code none;
+    const std::string name = fs::read_symlink(dir / "driver", none).filename().string();
+    if (!none && name != "port" && name != "ctrl") return name;
+  }
+  return {};
+}
+
 // A ttyS port whose UART the kernel found (type 0 means no UART there).
 bool hasUart(const fs::path& ttyDir) {
   const std::string type = firstLine(ttyDir / "type");
@@ -110,10 +123,7 @@ std::vector<TSerialDevice> FindSerialDevices(const TSystemRoots& roots) {
     d.driver = property(udev, {"ID_USB_DRIVER"});
     if (d.vendor.empty()) d.vendor = sysfsUp(entry.path() / "device", "manufacturer");
     if (d.model.empty()) d.model = sysfsUp(entry.path() / "device", "product");
-    if (d.driver.empty()) {
-      const fs::path link = fs::read_symlink(entry.path() / "device" / "driver", ec);
-      if (!ec) d.driver = link.filename().string();
-    }
+    if (d.driver.empty()) d.driver = driverUp(entry.path() / "device");
     for (const std::string& link : udev.links)
       if (link.rfind("serial/by-id/", 0) == 0) d.byId = (roots.dev / link).string();
     found.push_back(std::move(d));
