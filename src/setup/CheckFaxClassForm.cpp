@@ -20,11 +20,7 @@ TCheckFaxClassForm::TCheckFaxClassForm(TQvxComPort& port, TQvxSendFax& sender, i
   setWindowTitle("Finding Fax Class...Please wait");
   MakeFixedDialog(this);
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("Fax Classes:", this);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(BoldLabel("Fax Classes:", this));
   const char* captions[] = {"Class 1 :", "Class 2 :", "Class 2.0 :"};
   for (int i = 0; i < 3; ++i) {
     labels_[i] = new QLabel(captions[i], this);
@@ -38,16 +34,7 @@ TCheckFaxClassForm::TCheckFaxClassForm(TQvxComPort& port, TQvxSendFax& sender, i
   Status->setMinimumWidth(400);
   layout->addSpacing(8);
   layout->addWidget(Status);
-  OkButton = new QPushButton("Ok", this);
-  OkButton->setObjectName("OkButton");
-  OkButton->setDefault(true);
-  OkButton->hide();
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OkButton);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  OkButton = AddHiddenOkButton(this, layout);
   AddHelpKey(this, kHelpCheckFaxClass);
 }
 

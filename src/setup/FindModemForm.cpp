@@ -20,19 +20,14 @@ TFindModemForm::TFindModemForm(TQvxComPort& port, TSystemRoots roots, QWidget* p
   setWindowTitle("Finding Modem...Please wait");
   MakeFixedDialog(this);
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("Communications Ports:", this);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(BoldLabel("Communications Ports:", this));
   for (int i = 0; i < 6; ++i) {
     labels_[i] = new QLabel(QString("Com %1:").arg(i + 1), this);
     labels_[i]->setObjectName(QString("Label%1").arg(i + 1));
     labels_[i]->setIndent(16);
     layout->addWidget(labels_[i]);
   }
-  devicesTitle_ = new QLabel("Serial devices of this computer:", this);
-  devicesTitle_->setFont(bold);
+  devicesTitle_ = BoldLabel("Serial devices of this computer:", this);
   devicesTitle_->hide();
   layout->addWidget(devicesTitle_);
   devicesBox_ = new QVBoxLayout;
@@ -43,16 +38,7 @@ TFindModemForm::TFindModemForm(TQvxComPort& port, TSystemRoots roots, QWidget* p
   Label7->setMinimumWidth(420);
   layout->addSpacing(8);
   layout->addWidget(Label7);
-  OkButton = new QPushButton("Ok", this);
-  OkButton->setObjectName("OkButton");
-  OkButton->setDefault(true);
-  OkButton->hide();
-  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OkButton);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  OkButton = AddHiddenOkButton(this, layout);
   AddHelpKey(this, kHelpFindModem);
 }
 

@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QKeySequence>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QShortcut>
 
 #include "help/HelpWindow.h"
@@ -41,6 +44,28 @@ QLabel* QuestionNumber(const QString& number, QWidget* parent) {
   label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   label->setMinimumWidth(36);
   return label;
+}
+
+QLabel* BoldLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont f = label->font();
+  f.setBold(true);
+  label->setFont(f);
+  return label;
+}
+
+QPushButton* AddHiddenOkButton(QDialog* dialog, QVBoxLayout* layout) {
+  auto* ok = new QPushButton("Ok", dialog);
+  ok->setObjectName("OkButton");
+  ok->setDefault(true);
+  ok->hide();
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(ok);
+  row->addStretch();
+  layout->addLayout(row);
+  return ok;
 }
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {

@@ -5,6 +5,8 @@
 
 class QDialog;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace qvx {
@@ -21,6 +23,11 @@ void MakeFixedDialog(QDialog* dialog);
 void AddHelpKey(QWidget* window, int helpContext);
 // The large bold number in front of a numbered question ("1.").
 QLabel* QuestionNumber(const QString& number, QWidget* parent);
+// A bold heading label.
+QLabel* BoldLabel(const QString& text, QWidget* parent);
+// The "Ok" of the modem windows (object name "OkButton"), centred at the
+// bottom of the layout and hidden until their work has ended.
+QPushButton* AddHiddenOkButton(QDialog* dialog, QVBoxLayout* layout);
 // A word-wrapped label.
 QLabel* WrappedLabel(const QString& text, QWidget* parent);
 // The program's texts break lines with CR (and CR LF); Qt's labels with LF.
