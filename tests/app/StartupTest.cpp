@@ -39,12 +39,16 @@ TEST(Startup, FreshHomeIsCreatedAndClosingExitsZero) {
     QTimer::singleShot(0, closeMain);
     return false;
   });
-  QTimer::singleShot(100, [&] {
+  QTimer dialogs;  // cancels the first modal dialog once it shows
+  dialogs.setInterval(20);
+  QObject::connect(&dialogs, &QTimer::timeout, [&] {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialogs.stop();
       shown << d->windowTitle();
       d->reject();
     }
   });
+  dialogs.start();
   QTimer::singleShot(10000, closeMain);  // never hang the suite
   EXPECT_EQ(qvx::runQuorvex(app), 0);
   qvx::setPromptHandler({});
