@@ -107,6 +107,7 @@ TMainScreen::TMainScreen(QWidget* parent)
 
   buildButtonBar();
   buildMenus();
+  connectSetupCommands();
 
   // Settings, the receive folder and hints.
   LoadSettings();
@@ -394,25 +395,28 @@ void TMainScreen::RecTableCloseAndOpen() {
 }
 
 void TMainScreen::showEvent(QShowEvent* event) {
-  if (FirstActivationPending && !closing_) RestoreWindowPlacement(this);
+  const bool first = FirstActivationPending && !firstActivationRunning_ && !closing_;
+  if (first) RestoreWindowPlacement(this);
   QMainWindow::showEvent(event);
-  if (FirstActivationPending && !closing_)
+  if (first)
     QTimer::singleShot(0, this, &TMainScreen::FirstActivation);
 }
 
 void TMainScreen::FirstActivation() {
-  if (!FirstActivationPending || closing_) return;
+  if (!FirstActivationPending || firstActivationRunning_ || closing_) return;
+  firstActivationRunning_ = true;
   SetButtons();
   RefreshGrids();
   raise();
   activateWindow();
   QCoreApplication::processEvents();
-  // The quick setup of a first run and receive mode at start-up come with
-  // the windows that provide them.
+  if (FirstRun) RunFirstRunQuickSetup();
+  // Receive mode at start-up comes with the window that provides it.
   if (FaxTable->isOpen() && RecTable->isOpen() && faxlog::needsReindex(*FaxTable, *RecTable) &&
       AskYesNo(faxlog::kReindexCaption, faxlog::kReindexQuestion, this))
     mnuRebuildIndexesClick();
   FirstActivationPending = false;
+  firstActivationRunning_ = false;
 }
 
 void TMainScreen::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 // pages, the button bar, the File and Help menus, the enabling rules and the
 // receive-mode guard. Record commands live in MainScreenRecords.cpp.
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -80,6 +81,15 @@ class TMainScreen : public QMainWindow {
   // Asks the window to close itself, as when a table cannot be opened.
   void PostCloseRequest();
 
+  // ---- setting up (MainScreenSetup.cpp)
+  void mnuPreferencesClick();
+  void mnuConfigurationInfoClick();
+  bool firstRun() const { return FirstRun; }
+  // What the first activation of a first run opens (the quick setup; true
+  // when it closed with OK). Tests put their own in; returns the previous.
+  using TQuickSetupRunner = std::function<bool(QWidget* parent)>;
+  static TQuickSetupRunner setQuickSetupRunner(TQuickSetupRunner runner);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -87,6 +97,8 @@ class TMainScreen : public QMainWindow {
 
  private:
   void buildMenus();
+  void connectSetupCommands();
+  void RunFirstRunQuickSetup();
   void buildButtonBar();
   QWidget* buildPage(const QString& title, const QColor& colour, QTableView* grid);
   void setUpGrid(QTableView* grid, TFaxLogModel* model);
@@ -121,6 +133,7 @@ class TMainScreen : public QMainWindow {
   bool ReceiveModeOn = false;
   bool ReceivingNow = false;
   bool FirstActivationPending = true;
+  bool firstActivationRunning_ = false;  // its dialogs let events run: no second start
   bool FirstRun = false;
   bool HintsShown = true;
   bool closing_ = false;

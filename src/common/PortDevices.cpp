@@ -15,6 +15,11 @@ std::string portDevice(int portNumber) {
   return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 
+std::map<int, std::string> portDevices() {
+  std::lock_guard lock(devicesMutex);
+  return configuredDevices;
+}
+
 void setPortDevices(std::map<int, std::string> devices) {
   std::lock_guard lock(devicesMutex);
   configuredDevices = std::move(devices);

@@ -8,6 +8,9 @@ namespace qvx {
 
 std::string portDevice(int portNumber);
 
+// The mapping as set now (port number to device).
+std::map<int, std::string> portDevices();
+
 // Replaces the whole mapping (the settings load passes the [Ports] section).
 void setPortDevices(std::map<int, std::string> devices);
 

@@ -37,14 +37,6 @@ bool putAndWaitForOk(TQvxComPort& port, const std::string& text) {
   }
 }
 
-void waitTicksProcessingEvents(int ticks) {
-  std::int64_t end = millisecondClock() + ticks * kTickMs;
-  while (millisecondClock() < end) {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 bool isBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' '; });
 }
@@ -83,7 +75,7 @@ bool OpenPort(TQvxComPort& port, std::string& message) {
 
 bool CheckModem(TQvxComPort& port) {
   try {
-    waitTicksProcessingEvents(kSettleTicks);
+    WaitTicksProcessingEvents(kSettleTicks);
     if (putAndWaitForOk(port, "AT")) return true;
     const std::string& reset = QvxSettings().ResetString;
     return !isBlank(reset) && putAndWaitForOk(port, reset);
@@ -104,5 +96,13 @@ bool SendModemCommand(TQvxComPort& port, std::string& command) {
 }
 
 bool ResetModemToFactorySettings(TQvxComPort& port) { return putAndWaitForOk(port, "AT&F"); }
+
+void WaitTicksProcessingEvents(int ticks) {
+  const std::int64_t end = millisecondClock() + ticks * kTickMs;
+  while (millisecondClock() < end) {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 }  // namespace qvx

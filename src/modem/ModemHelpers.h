@@ -32,4 +32,7 @@ bool SendModemCommand(TQvxComPort& port, std::string& command);
 // Sends "AT&F" and waits 36 ticks for "OK".
 bool ResetModemToFactorySettings(TQvxComPort& port);
 
+// Waits the given 55 ms ticks while letting pending application events run.
+void WaitTicksProcessingEvents(int ticks);
+
 }  // namespace qvx

@@ -47,7 +47,7 @@ void TQvxComPort::SetLogging(bool on) {
   if (dispatcher_) dispatcher_->SetLogging(on);
 }
 
-std::string TQvxComPort::DeviceName() const { return portDevice(comNumber_); }
+std::string TQvxComPort::DeviceName() const { return device_.empty() ? portDevice(comNumber_) : device_; }
 
 void TQvxComPort::SetOpen(bool open) {
   if (!open) {
@@ -58,7 +58,7 @@ void TQvxComPort::SetOpen(bool open) {
     return;
   }
   if (dispatcher_) return;
-  if (comNumber_ < 1) throw ESerialError(ecNoPortSelected);
+  if (comNumber_ < 1 && device_.empty()) throw ESerialError(ecNoPortSelected);
   std::string device = DeviceName();
   if (int rc = validateLineSettings(line_)) throw ESerialError(rc, device);
   if (inSize_ == 0 || outSize_ == 0) throw ESerialError(ecMemory, device);

@@ -27,6 +27,10 @@ class TQvxComPort {
   // Port number: 1 is COM1. The device comes from common/PortDevices.h.
   int ComNumber() const { return comNumber_; }
   void SetComNumber(int number) { comNumber_ = number; }
+  // A device path that takes the place of the port number's device (the
+  // setup windows try devices that no COM number names yet); empty: none.
+  const std::string& Device() const { return device_; }
+  void SetDevice(std::string device) { device_ = std::move(device); }
   int Baud() const;  // the open port's current speed, else the property
   void SetBaud(int baud);  // on an open port the speed changes at once
   TParity Parity() const { return line_.Parity; }
@@ -64,7 +68,7 @@ class TQvxComPort {
   // ESerialSystemError. SetOpen(false) closes; closing a closed port is
   // harmless. A handler may not close its own port.
   void SetOpen(bool open);
-  // The device that ComNumber maps to.
+  // The device that opens: Device() when set, else the one ComNumber maps to.
   std::string DeviceName() const;
 
   // --- use ----------------------------------------------------------------
@@ -77,6 +81,7 @@ class TQvxComPort {
 
  private:
   int comNumber_ = 0;
+  std::string device_;
   TLineSettings line_;
   std::size_t inSize_ = 4096;
   std::size_t outSize_ = 4096;

@@ -24,9 +24,19 @@ void writePrintOptions(const TPrintOptions& options, IniFile& ini) {
   for (const Option& opt : kOptions) ini.writeBool("Printing", opt.key, options.*opt.field);
 }
 
-TPrintOptions LoadPrintOptions() { return readPrintOptions(IniFile(settingsFilePath())); }
+namespace {
+TPrintOptions& inMemory() {
+  static TPrintOptions options;
+  return options;
+}
+}  // namespace
+
+const TPrintOptions& CurrentPrintOptions() { return inMemory(); }
+
+TPrintOptions LoadPrintOptions() { return inMemory() = readPrintOptions(IniFile(settingsFilePath())); }
 
 void SavePrintOptions(const TPrintOptions& options) {
+  inMemory() = options;
   IniFile ini(settingsFilePath());
   writePrintOptions(options, ini);
   ini.save();

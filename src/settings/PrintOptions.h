@@ -15,8 +15,11 @@ struct TPrintOptions {
 TPrintOptions readPrintOptions(const IniFile& ini);
 void writePrintOptions(const TPrintOptions& options, IniFile& ini);
 
-// The same on QVX.INI in the program directory.
+// The same on QVX.INI in the program directory; both keep what they read or
+// wrote as the in-memory options.
 TPrintOptions LoadPrintOptions();
 void SavePrintOptions(const TPrintOptions& options);
+// The options last loaded or saved in this run (all off before the first).
+const TPrintOptions& CurrentPrintOptions();
 
 }  // namespace qvx

@@ -141,6 +141,17 @@ void LoadSettings() {
   setPortDevices(readPortDevices(ini));
 }
 
+void SavePortDevice(int portNumber, const std::string& device) {
+  IniFile ini(settingsFilePath());
+  ini.writeString("Ports", "COM" + std::to_string(portNumber), device);
+  ini.save();
+  std::map<int, std::string> devices = portDevices();
+  devices[portNumber] = device;
+  setPortDevices(std::move(devices));
+}
+
+void ReloadPortDevices() { setPortDevices(readPortDevices(IniFile(settingsFilePath()))); }
+
 void SaveSettings() {
   IniFile ini(settingsFilePath());
   writeSettings(QvxSettings(), ini);

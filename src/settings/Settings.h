@@ -73,4 +73,10 @@ void LoadSettings();
 // failure is not reported.
 void SaveSettings();
 
+// Writes [Ports] COMn=device into QVX.INI and applies the mapping at once.
+void SavePortDevice(int portNumber, const std::string& device);
+// Applies the [Ports] section of QVX.INI again, dropping mappings that were
+// applied but never saved.
+void ReloadPortDevices();
+
 }  // namespace qvx

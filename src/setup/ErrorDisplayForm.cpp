@@ -12,6 +12,7 @@
 
 #include "help/HelpContexts.h"
 #include "help/HelpWindow.h"
+#include "setup/SetupWindows.h"
 #include "ui/WindowPlacement.h"
 
 namespace qvx {
@@ -24,12 +25,6 @@ QStringList messageLines(const QString& message) {
   QString text = message;
   text.replace("\r\n", "\n");
   return text.split('\n');
-}
-
-QWidget* mainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
-  return nullptr;
 }
 
 }  // namespace
@@ -110,7 +105,7 @@ void TShowErrorForm::TechHelpClick() {
 bool ShowProblemDialog(const QString& title, const QString& message, bool withContinue,
                        bool autoClose) {
   if (TShowErrorForm::current()) return false;
-  QWidget* main = mainWindow();
+  QWidget* main = MainWindow();
   TShowErrorForm form(title, message, withContinue, autoClose, main);
   // Modal to the main window only, so the help window it opens stays usable.
   if (main) form.setWindowModality(Qt::WindowModal);

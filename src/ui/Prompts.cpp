@@ -53,6 +53,10 @@ void Information(const QString& text, QWidget* parent) {
   run({PromptKind::Information, "Information", text}, parent);
 }
 
+void InformationBox(const QString& caption, const QString& text, QWidget* parent) {
+  run({PromptKind::Information, caption, text}, parent);
+}
+
 void ShowMessage(const QString& text, QWidget* parent) {
   run({PromptKind::Message, QString(), text}, parent);
 }

@@ -30,6 +30,8 @@ using PromptHandler = std::function<bool(const Prompt&)>;
 PromptHandler setPromptHandler(PromptHandler handler);
 
 void Information(const QString& text, QWidget* parent = nullptr);
+// An information box with a caption of its own.
+void InformationBox(const QString& caption, const QString& text, QWidget* parent = nullptr);
 void ShowMessage(const QString& text, QWidget* parent = nullptr);
 bool AskYesNo(const QString& caption, const QString& text, QWidget* parent = nullptr);
 // A yes/no question before something is deleted: No is the default.

@@ -18,6 +18,7 @@
 #include "app/DeleteConditions.h"
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"
+#include "app/QuickSetupStub.h"
 #include "support/TempHome.h"
 
 namespace qvx::test {
@@ -49,6 +50,7 @@ class CleanupTest : public ::testing::Test {
     return v;
   }
   TempHome home;
+  QuickSetupStub quickSetup;  // a fresh directory is a first run
   std::unique_ptr<faxlog::FaxLogTable> outgoing, received;
 };
 

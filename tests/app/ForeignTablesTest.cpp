@@ -9,6 +9,7 @@
 #include "app/DataManager.h"
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"
+#include "app/QuickSetupStub.h"
 #include "support/TempHome.h"
 
 namespace qvx::test {
@@ -48,6 +49,7 @@ TEST(ForeignTables, GridsShowEveryLiveRecordAndCleanupPacksTheFile) {
   ASSERT_GT(before[2], 0);  // the fixture has unsent faxes
 
   PromptRecorder yes;
+  QuickSetupStub quickSetup;  // no QVX.INI: a first run
   {
     TMainScreen w;
     w.FirstActivation();  // the foreign tables carry the rebuilt tags: no question

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 
@@ -12,6 +13,7 @@
 #include "app/CommandRules.h"
 #include "app/FaxLogModel.h"
 #include "app/MainScreen.h"
+#include "app/QuickSetupStub.h"
 #include "app/RebuildIndexesForm.h"
 #include "faxlog/RebuildIndexes.h"
 #include "settings/IniFile.h"
@@ -84,6 +86,7 @@ class MainWindowTest : public ::testing::Test {
     return w;
   }
   TempHome home;
+  QuickSetupStub quickSetup;  // a fresh directory is a first run
 };
 
 TEST_F(MainWindowTest, EmptyTablesDisableRecordCommandsOnBothPages) {
@@ -256,10 +259,19 @@ TEST_F(MainWindowTest, FirstRunAsksToReindexAndRebuildsOnYes) {
   std::vector<Prompt> asked;
   {
     PromptRecorder yes;
+    std::size_t promptsBeforeQuickSetup = 99;
+    const auto stub = TMainScreen::setQuickSetupRunner([&](QWidget*) {
+      promptsBeforeQuickSetup = yes.seen.size();
+      return true;
+    });
     TMainScreen w;
+    EXPECT_TRUE(w.firstRun());
     w.show();
     w.FirstActivation();
     asked = yes.seen;
+    EXPECT_EQ(promptsBeforeQuickSetup, 0u);  // the quick setup comes first, then the question
+    EXPECT_FALSE(w.firstRun());              // cleared by OK
+    TMainScreen::setQuickSetupRunner(stub);
     EXPECT_FALSE(w.firstActivationPending());
     EXPECT_FALSE(faxlog::needsReindex(*w.faxTable(), *w.recTable()));
     w.close();
@@ -274,6 +286,36 @@ TEST_F(MainWindowTest, FirstRunAsksToReindexAndRebuildsOnYes) {
   w.show();
   w.FirstActivation();
   EXPECT_TRUE(again.seen.empty());
+}
+
+TEST_F(MainWindowTest, PreferencesAndConfigurationInformationOpenTheirWindows) {
+  auto w = openWindow();
+  EXPECT_EQ(quickSetup.calls, 1);  // the fresh directory's first run; cancelled
+  EXPECT_TRUE(w->firstRun());
+  QString title;
+  bool finishEnabled = true;
+  whenModal([&](QDialog* d) {
+    title = d->windowTitle();
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "&Finish") finishEnabled = b->isEnabled();
+    d->reject();
+  });
+  w->action("P&references")->trigger();
+  EXPECT_EQ(title, "Preferences Wizard");
+  EXPECT_FALSE(finishEnabled);   // still the first run: every page is to be seen
+  EXPECT_FALSE(w->firstRun());   // the wizard took the flag over
+
+  whenModal([&](QDialog* d) {
+    title = d->windowTitle();
+    d->accept();
+  });
+  w->action("Configuration Information")->trigger();
+  EXPECT_EQ(title, "Configuration Information");
+
+  w->setReceiveModeOn(true);
+  PromptRecorder rec;
+  w->action("P&references")->trigger();
+  EXPECT_EQ(rec.texts(), std::vector<QString>{kReceiveModeGuardText});
 }
 
 TEST_F(MainWindowTest, RebuildWindowShowsEveryStepAndPacksDeletedRecords) {

@@ -9,6 +9,7 @@
 #include "support/WindowTestSupport.h"
 #include "app/DataManager.h"
 #include "app/MainScreen.h"
+#include "app/QuickSetupStub.h"
 #include "support/TempHome.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
                                        {"ACME CORP", "20261210", "16:47", "FAX00002.APF", "", 1}});
   QApplication app(argc, argv);
   qvx::setPromptHandler([](const qvx::Prompt&) { return true; });  // build all indexes
+  qvx::test::QuickSetupStub quickSetup;
   qvx::TMainScreen window;
   window.resize(900, 500);
   window.show();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/MainScreen.h"
+#include "app/QuickSetupStub.h"
 #include "ui/Prompts.h"
 #include "app/QuorvexApp.h"
 #include "support/TempHome.h"
@@ -19,6 +20,7 @@ TEST(SingleInstance, SecondStartRaisesFirstAndExitsZero) {
   char* argv[] = {name};
   QApplication app(argc, argv);
   qvx::setPromptHandler([](const qvx::Prompt&) { return false; });  // no reindex now
+  qvx::test::QuickSetupStub quickSetup;
 
   int secondExit = -1;
   QProcess::ExitStatus secondStatus = QProcess::CrashExit;

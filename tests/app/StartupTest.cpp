@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,22 +23,36 @@ TEST(Startup, FreshHomeIsCreatedAndClosingExitsZero) {
   char name[] = "quorvex";
   char* argv[] = {name};
   QApplication app(argc, argv);
-  QStringList asked;  // questions are answered No
-  qvx::setPromptHandler([&](const qvx::Prompt& p) {
-    asked << p.caption;
-    return false;
-  });
+  // A fresh directory is a first run: the quick setup comes first (cancelled
+  // here), then the reindex question (answered No), then the user closes.
+  QStringList shown;
   QString caption;
-  QTimer::singleShot(100, [&] {
+  auto closeMain = [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) {
+      if (w->isVisible() && !qobject_cast<QDialog*>(w)) {
         caption = w->windowTitle();
         w->close();
       }
+  };
+  qvx::setPromptHandler([&](const qvx::Prompt& p) {
+    shown << p.caption;
+    QTimer::singleShot(0, closeMain);
+    return false;
   });
+  QTimer dialogs;  // cancels the first modal dialog once it shows
+  dialogs.setInterval(20);
+  QObject::connect(&dialogs, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialogs.stop();
+      shown << d->windowTitle();
+      d->reject();
+    }
+  });
+  dialogs.start();
+  QTimer::singleShot(10000, closeMain);  // never hang the suite
   EXPECT_EQ(qvx::runQuorvex(app), 0);
   qvx::setPromptHandler({});
-  EXPECT_EQ(asked, QStringList{"REINDEX"});  // new index files lack the rebuilt tags
+  EXPECT_EQ(shown, (QStringList{"Quick Setup Form", "REINDEX"}));  // new index files lack the rebuilt tags
   EXPECT_EQ(caption, "Quorvex ");
   EXPECT_EQ(QApplication::applicationDisplayName(), "Quorvex");
   EXPECT_TRUE(fs::is_directory(dir / "receive"));

@@ -36,6 +36,14 @@ TEST(Help, EveryContextOpensItsOwnPage) {
       {kHelpTroubleshooting, "dialout"},
       {kHelpSupport, "Lastsend.log"},
       {kHelpLogCleanup, "Delete All Before A Particular Date"},
+      {kHelpPreferences, "nine pages"},
+      {kHelpPrefsModem, "/dev/serial/by-id"},
+      {kHelpPrefsSending, "Dial attempts"},
+      {kHelpPrefsReceiving, "Default Windows Printer"},
+      {kHelpFindModem, "Port is already open (could be modem)"},
+      {kHelpCheckFaxClass, "AT+FCLASS=?"},
+      {kHelpInitStrings, "Leave it Blank"},
+      {kHelpQuickSetup, "Find Modem Port"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(hasHelpPage(c.context)) << c.context;
