@@ -9,6 +9,7 @@
 #include <QTextObjectInterface>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -23,8 +24,25 @@ namespace {
 
 // Pictures drawn already dithered to black and white, so the page needs
 // only a plain threshold afterwards. The fax images' 32 x 32 matrix orders
-// the pixels; its 32 levels are spread over the whole grey range, so black
-// stays black and white stays white.
+// the pixels; its 32 levels are not equally frequent, so each level's grey
+// threshold sits at the middle of its share of the matrix: a grey picture
+// keeps its tone, black stays black and white stays white.
+const std::array<int, 32>& greyThresholds() {
+  static const std::array<int, 32> thresholds = [] {
+    std::array<int, 32> count{};
+    for (const auto& row : ditherMatrix())
+      for (uint8_t level : row) ++count[level];
+    std::array<int, 32> t{};
+    int below = 0;
+    for (size_t level = 0; level < 32; ++level) {
+      t[level] = (256 * (2 * below + count[level]) + 1024) / 2048;  // rounded
+      below += count[level];
+    }
+    return t;
+  }();
+  return thresholds;
+}
+
 class DitheredPictures : public QObject, public QTextObjectInterface {
   Q_OBJECT
   Q_INTERFACES(QTextObjectInterface)
@@ -56,12 +74,13 @@ class DitheredPictures : public QObject, public QTextObjectInterface {
     }
     QImage mono(size, QImage::Format_RGB32);
     const TDitherMatrix& matrix = ditherMatrix();
+    const std::array<int, 32>& threshold = greyThresholds();
     for (int y = 0; y < size.height(); ++y) {
       const QRgb* in = reinterpret_cast<const QRgb*>(grey.constScanLine(y));
       QRgb* out = reinterpret_cast<QRgb*>(mono.scanLine(y));
       const auto& row = matrix[size_t(y % 32)];
       for (int x = 0; x < size.width(); ++x)
-        out[x] = qGray(in[x]) < 8 * row[size_t(x % 32)] + 4 ? 0xFF000000 : 0xFFFFFFFF;
+        out[x] = qGray(in[x]) < threshold[row[size_t(x % 32)]] ? 0xFF000000 : 0xFFFFFFFF;
     }
     painter->drawImage(rect.topLeft(), mono);
   }
