@@ -7,9 +7,9 @@
 
 namespace qvx::test {
 
-ProgramRun runProgram(const std::string& commandLine) {
+ProgramRun runProgram(const std::string& commandLine, bool withErrors) {
   ProgramRun run{-1, ""};
-  FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+  FILE* pipe = popen((commandLine + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
   size_t n;

@@ -45,9 +45,9 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs a shell command line; its exit status and what it printed (stdout
-// and stderr).
-ProgramRun runProgram(const std::string& commandLine);
+// Runs a shell command line; its exit status and what it printed (with
+// what it printed on stderr when `withErrors`).
+ProgramRun runProgram(const std::string& commandLine, bool withErrors = true);
 
 // A PNG of the given size, filled with one grey level (0 to 255).
 QByteArray greyPng(int width, int height, int grey);
