@@ -166,6 +166,7 @@ class Reader {
   void codePageByte(uchar byte);
   void text(const QString& s);
   void endFontEntry();
+  void flushFontBytes();
   void flushBytes();
   void flushText();
   int currentCodePage() const;
@@ -212,7 +213,8 @@ class Reader {
   QString pending_;
   CharState pendingChr_;
   int pendingField_ = -1;
-  QByteArray fontBytes_;  // the name being read in the font table
+  QByteArray fontBytes_;  // the name being read in the font table: bytes
+  QString fontName_;      // and what came before them
   int pictureCount_ = 0;
 
   bool paragraphOpen_ = false;
@@ -303,7 +305,7 @@ void Reader::closeGroup() {
   stack_.pop_back();
   if (done.dest == Dest::Picture && (stack_.empty() || state().dest != Dest::Picture))
     endPicture(pictures_[size_t(done.picture)]);
-  if (done.dest == Dest::FontTable && !fontBytes_.isEmpty()) endFontEntry();
+  if (done.dest == Dest::FontTable && (!fontBytes_.isEmpty() || !fontName_.isEmpty())) endFontEntry();
   if (stack_.empty()) {  // the outer group: the last paragraph takes its formats
     flushText();
     if (paragraphOpen_) {
@@ -383,12 +385,16 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
       return;
     case Dest::FontTable:
       if (word == "f") {
-        if (!fontBytes_.isEmpty()) endFontEntry();
+        if (!fontBytes_.isEmpty() || !fontName_.isEmpty()) endFontEntry();
         fontEntry_ = param;
       } else if (word == "fcharset") {
         fonts_[fontEntry_].codePage = codePageOfCharset(param);
       } else if (word == "cpg") {
         fonts_[fontEntry_].codePage = param;
+      } else if (word == "u" && hasParam) {
+        flushFontBytes();
+        fontName_ += QChar(char16_t(param < 0 ? param + 65536 : param));
+        ucSkip_ = s.uc;
       }
       return;
     case Dest::ColorTable:
@@ -625,11 +631,19 @@ void Reader::flushBytes() {
   text(decoded);
 }
 
-void Reader::endFontEntry() {
-  Font& font = fonts_[fontEntry_];
+void Reader::flushFontBytes() {
+  if (fontBytes_.isEmpty()) return;
+  const Font& font = fonts_[fontEntry_];
   QStringDecoder decoder(codecName(font.codePage ? font.codePage : ansiCodePage_).constData());
-  font.name = (decoder.isValid() ? decoder.decode(fontBytes_) : QString::fromLatin1(fontBytes_)).trimmed();
+  fontName_ += decoder.isValid() ? decoder.decode(fontBytes_) : QString::fromLatin1(fontBytes_);
   fontBytes_.clear();
+}
+
+void Reader::endFontEntry() {
+  flushFontBytes();
+  fontName_.removeIf([](QChar c) { return c < QLatin1Char(' ') || c == QLatin1Char(';'); });
+  fonts_[fontEntry_].name = fontName_.trimmed();
+  fontName_.clear();
 }
 
 void Reader::text(const QString& s) {
@@ -741,15 +755,17 @@ QTextBlockFormat Reader::blockFormat(const ParState& p) const {
 }
 
 void Reader::endPicture(const Picture& p) {
-  if (p.type.isEmpty() || p.data.isEmpty()) return;
+  if (p.type.isEmpty()) return;
+  // A picture whose data does not even tell its size is left out.
+  QBuffer buffer;
+  buffer.setData(p.data);
+  const QSize pixels = QImageReader(&buffer, p.type).size();
+  if (!pixels.isValid()) return;
   int width = p.goalWidth > 0 ? p.goalWidth : p.pixelWidth * 15;
   int height = p.goalHeight > 0 ? p.goalHeight : p.pixelHeight * 15;
   if (width <= 0 || height <= 0) {
-    QBuffer buffer;
-    buffer.setData(p.data);
-    const QSize size = QImageReader(&buffer).size();
-    width = size.width() * 15;  // pixels at 96 per inch
-    height = size.height() * 15;
+    width = pixels.width() * 15;  // pixels at 96 per inch
+    height = pixels.height() * 15;
   }
   width = int(std::clamp<qint64>(qint64(width) * std::clamp(p.scaleX, 1, 1000) / 100, 1, kMaxTwips));
   height = int(std::clamp<qint64>(qint64(height) * std::clamp(p.scaleY, 1, 1000) / 100, 1, kMaxTwips));

@@ -163,7 +163,7 @@ void Writer::run(const QTextFragment& fragment) {
     for (int i = 0; i < fragment.length(); ++i) picture(format.toImageFormat());
     return;
   }
-  out_ += "{" + charWords(format) + " ";
+  out_ += "{\\plain" + charWords(format) + " ";  // absolute: nothing comes from the paragraph
   text(fragment.text());
   out_ += "}";
 }

@@ -213,6 +213,9 @@ TEST(RtfWriter, LoadSaveLoadIsAFixedPoint) {
       R"({\rtf1\ansi\ansicpg1250{\fonttbl{\f0\fcharset238 Arial CE;}}\f0 \'bf\'f3\'b3w {\u8364?} \{\}\\ tab\tab line\line nb\~sp\par\par})",
       R"({\rtf1\ansi {\field{\*\fldinst QVXMERGE 1 "[RECIPIENT]"}{\fldrslt \u8203?}}{\field{\*\fldinst QVXMERGE 1 "[RECIPIENT]"}{\fldrslt x}}})",
       R"({\rtf1})",
+      // Found by fuzzing: runs that differ from their paragraph's format, a
+      // font name beyond ASCII or without letters, an unreadable picture.
+      R"({\rtf1\ansi{\fonttbl{\f0 Ar\u305?al;}{\f1 \'01;}}\f0\b bold {\b0 plain} {\f1 x} a{\pict\jpegblip 0102}a\par})",
   };
   for (const QByteArray& sample : samples) {
     const QByteArray first = rtfDocument(sample)->saveRtf();
