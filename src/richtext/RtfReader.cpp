@@ -646,7 +646,20 @@ void Reader::endFontEntry() {
   fontName_.clear();
 }
 
-void Reader::text(const QString& s) {
+// Characters that are no text: controls, and those QTextDocument keeps for
+// paragraphs, frames and pictures. A paragraph separator becomes a line
+// break.
+QString cleanText(QString s) {
+  s.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+  s.removeIf([](QChar c) {
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || u == 0xFDD0 || u == 0xFDD1 || u == 0xFDEF || u == 0xFFFC;
+  });
+  return s;
+}
+
+void Reader::text(const QString& raw) {
+  const QString s = cleanText(raw);
   if (s.isEmpty()) return;
   const GroupState& st = state();
   if (st.dest == Dest::FieldInstruction) {

@@ -1,33 +1,17 @@
 // qvxfax's fax image commands, run as a user would.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 #include "FaxTestUtil.h"
+#include "support/RunProgram.h"
 #include "support/TempHome.h"
 #include "faximage/ApfReader.h"
 
 namespace qvx::test {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string output;
-};
+using CliRun = ProgramRun;
 
-CliRun qvxfax(const std::string& args) {
-  const std::string command = std::string(QVXFAX_PATH) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  CliRun run{-1, ""};
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+CliRun qvxfax(const std::string& args) { return runProgram(std::string(QVXFAX_PATH) + " " + args); }
 
 TEST(QvxfaxCommands, ConvertInfoExportJoin) {
   TempHome home;

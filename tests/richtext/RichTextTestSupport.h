@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the rich-text tests: the QGuiApplication that fonts need, RTF
-// in and out of a document, and running programs.
+// in and out of a document, test pictures.
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "richtext/FaxRichDocument.h"
+#include "support/RunProgram.h"
 
 namespace qvx::test {
 
@@ -39,15 +40,6 @@ inline std::vector<QTextFragment> fragments(const QTextBlock& block) {
   for (auto it = block.begin(); !it.atEnd(); ++it) all.push_back(it.fragment());
   return all;
 }
-
-struct ProgramRun {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command line; its exit status and what it printed (with
-// what it printed on stderr when `withErrors`).
-ProgramRun runProgram(const std::string& commandLine, bool withErrors = true);
 
 // A PNG of the given size, filled with one grey level (0 to 255).
 QByteArray greyPng(int width, int height, int grey);
