@@ -392,8 +392,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
       } else if (word == "cpg") {
         fonts_[fontEntry_].codePage = param;
       } else if (word == "u" && hasParam) {
-        flushFontBytes();
-        fontName_ += QChar(char16_t(param < 0 ? param + 65536 : param));
+        text(QString(QChar(char16_t(param < 0 ? param + 65536 : param))));
         ucSkip_ = s.uc;
       }
       return;
@@ -662,6 +661,11 @@ void Reader::text(const QString& raw) {
   const QString s = cleanText(raw);
   if (s.isEmpty()) return;
   const GroupState& st = state();
+  if (st.dest == Dest::FontTable) {
+    flushFontBytes();
+    fontName_ += s;
+    return;
+  }
   if (st.dest == Dest::FieldInstruction) {
     if (st.field >= 0 && fields_[size_t(st.field)].instruction.size() < 4096) fields_[size_t(st.field)].instruction += s;
     return;

@@ -216,7 +216,7 @@ TEST(RtfWriter, LoadSaveLoadIsAFixedPoint) {
       // Found by fuzzing: runs that differ from their paragraph's format, a
       // font name beyond ASCII or without letters, an unreadable picture,
       // control characters and a paragraph separator as text.
-      R"({\rtf1\ansi{\fonttbl{\f0 Ar\u305?al;}{\f1 \'01;}}\f0\b bold {\b0 plain} {\f1 x} a{\pict\jpegblip 0102}a{\b \u1?}a\u8233?b\par})",
+      R"({\rtf1\ansi{\fonttbl{\f0 Ar\u305?al\-;}{\f1 \'01;}}\f0\b bold {\b0 plain} {\f1 x} a{\pict\jpegblip 0102}a{\b \u1?}a\u8233?b\par})",
   };
   for (const QByteArray& sample : samples) {
     const QByteArray first = rtfDocument(sample)->saveRtf();
