@@ -800,6 +800,13 @@ void Reader::endPicture(const Picture& p) {
 }  // namespace
 
 void readRtf(const QByteArray& rtf, QTextDocument& document, TPageLayout* page) {
+  // Loading is no edit to undo; it also goes faster without the undo stack.
+  struct UndoOff {
+    QTextDocument& doc;
+    bool was;
+    ~UndoOff() { doc.setUndoRedoEnabled(was); }
+  } undoOff{document, document.isUndoRedoEnabled()};
+  document.setUndoRedoEnabled(false);
   Reader(rtf, document, page).run();
 }
 

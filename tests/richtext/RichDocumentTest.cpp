@@ -94,6 +94,7 @@ TEST(RichDocument, MergeFieldsShowNamesOrValuesAndKeepThemInRtf) {
   EXPECT_NE(rtf.indexOf("2024-05-06}}}"), -1) << rtf.constData();
   auto loaded = rtfDocument(rtf);
   EXPECT_EQ(loaded->plainText(), "To:  on 2024-05-06, [SUBJECT]");
+  EXPECT_FALSE(loaded->document()->isUndoAvailable()) << "loading is no edit to undo";
   loaded->setFieldValueProvider([](int number) { return QString::number(number * 11); });
   loaded->setShowFieldValues(true);
   EXPECT_EQ(loaded->plainText(), "To: 1111 on 44, 33");
