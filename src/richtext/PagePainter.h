@@ -2,7 +2,8 @@
 // Painting a document page by page into a monochrome page bitmap, as the
 // fax renderer needs: text black and crisp (drawn without antialiasing, in
 // black whatever its colour), pictures dithered, lines never split across
-// pages, and a paragraph with the page-break mark starting a new page.
+// pages (only a picture taller than a page goes on on the next), and a
+// paragraph with the page-break mark starting a new page.
 #include <QImage>
 #include <QRect>
 #include <memory>

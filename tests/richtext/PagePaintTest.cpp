@@ -139,6 +139,21 @@ TEST(PagePainter, PicturesAreDithered) {
   }
 }
 
+TEST(PagePainter, APictureTallerThanThePageGoesOnOnTheNextPage) {
+  // Twenty inches of black: from below the first line to the next page.
+  auto doc = rtfDocument("{\\rtf1\\ansi before\\par {\\pict\\picwgoal1440\\pichgoal28800\\pngblip " +
+                         greyPng(10, 10, 0).toHex() + "}\\par after}");
+  const Painted all = paintAll(*doc);
+  ASSERT_EQ(all.pages.size(), 2u);
+  EXPECT_EQ(all.starts[1], blocks(*doc->document())[2].position());
+  for (const QImage& page : all.pages) {
+    EXPECT_EQ(blackCount(page, page.rect()), blackCount(page, kPageRect)) << "nothing outside the rectangle";
+    EXPECT_EQ(blackCount(page, QRect(kPageRect.left(), kPageRect.top() + 50, 200, 1900)), 200 * 1900);
+  }
+  const int pictureRows = 4000 - (kPageRect.height() - blackBands(all.pages[0]).back().first + kPageRect.top());
+  EXPECT_EQ(blackBands(all.pages[1]).front(), std::pair(kPageRect.top(), kPageRect.top() + pictureRows - 1));
+}
+
 TEST(PagePainter, EmptyDocumentPaintsNothing) {
   ensureGuiApp();
   TFaxRichDocument doc;

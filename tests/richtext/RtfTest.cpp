@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTextDocument>
 #include <string_view>
 #include <QUrl>
@@ -225,6 +227,19 @@ TEST(RtfWriter, LoadSaveLoadIsAFixedPoint) {
       rtf = rtfDocument(rtf)->saveRtf();
       EXPECT_EQ(rtf, first) << "round " << round << " of\n" << sample.constData();
     }
+  }
+}
+
+TEST(RtfWriter, TheFuzzSeedsAreFixedPoints) {
+  ensureGuiApp();
+  const QDir seeds(QStringLiteral(QUORVEX_SOURCE_DIR "/fuzz/corpus/rtf"));
+  const QStringList files = seeds.entryList(QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& name : files) {
+    QFile file(seeds.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray first = rtfDocument(file.readAll())->saveRtf();
+    EXPECT_EQ(rtfDocument(first)->saveRtf(), first) << name.toStdString();
   }
 }
 
