@@ -22,9 +22,11 @@ class TPagePainter {
 
   // Paints the page that holds document position `start` into `rect` of
   // `page` (QImage::Format_Mono; black pixels are set, the others left as
-  // they are), the text laid out to the rectangle's width at the painter's
-  // resolution. Returns the position where the next page begins, or 0 when
-  // the document ends on this page.
+  // they are; black is the darker colour of the image's table), the text
+  // laid out to the rectangle's width at the painter's resolution. Returns
+  // the position where the next page begins, or 0 when the document ends on
+  // this page. Beware: with Qt's own table (0 black, 1 white)
+  // fill(Qt::white) makes a mono image black; fill(1) makes it white.
   int paintPage(QImage& page, const QRect& rect, int start);
 
   // The document changed: lay it out again at the next page.

@@ -154,6 +154,19 @@ TEST(PagePainter, APictureTallerThanThePageGoesOnOnTheNextPage) {
   EXPECT_EQ(blackBands(all.pages[1]).front(), std::pair(kPageRect.top(), kPageRect.top() + pictureRows - 1));
 }
 
+TEST(PagePainter, BlackIsBlackWhateverTheColourTable) {
+  auto doc = rtfDocument("{\\rtf1\\ansi Some text}");
+  QImage ours = pageBitmap();
+  doc->paintPage(ours, kPageRect, 0);
+  // Qt's own table: 0 is black and 1 white (fill(Qt::white) would give
+  // black, since a one-bit fill takes Qt::color1 for 1 and all else for 0).
+  QImage qts(1664, 2156, QImage::Format_Mono);
+  qts.fill(1);
+  doc->paintPage(qts, kPageRect, 0);
+  EXPECT_GT(blackCount(ours, kPageRect), 100);
+  EXPECT_EQ(qts.convertToFormat(QImage::Format_RGB32), ours.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(PagePainter, EmptyDocumentPaintsNothing) {
   ensureGuiApp();
   TFaxRichDocument doc;
