@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <iostream>
 #include <map>
 
 #include "RichTextTestSupport.h"
@@ -90,7 +91,6 @@ TEST(PageReadability, TesseractReadsTheWordsOfATwoPageLetter) {
     if (seen[w]-- > 0) ++found;
   EXPECT_GE(found, 0.98 * wanted.size()) << found << " of " << wanted.size() << " words read:\n"
                                          << read.toStdString();
-  RecordProperty("words_read_percent", int(100.0 * found / wanted.size()));
   std::cout << "tesseract read " << found << " of " << wanted.size() << " words\n";
 }
 
