@@ -4,33 +4,19 @@
 #include <cstdio>
 #include <iterator>
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include "FaxTestUtil.h"
+#include "support/RunProgram.h"
 #include "support/TempHome.h"
 #include "faximage/ApfReader.h"
 
 namespace qvx::test {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string output;
-};
+using CliRun = ProgramRun;
 
-CliRun shell(const std::string& command) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  CliRun run{-1, ""};
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-CliRun qvxfax(const std::string& args) { return shell(std::string(QVXFAX_PATH) + " " + args); }
+CliRun shell(const std::string& command) { return runProgram(command); }
+CliRun qvxfax(const std::string& args) { return runProgram(std::string(QVXFAX_PATH) + " " + args); }
 
 TEST(QvxfaxCommands, ConvertInfoExportJoin) {
   TempHome home;
