@@ -84,9 +84,6 @@ TFaxViewer::TFaxViewer(QWidget* parent)
 
   // The viewer window's printer and its status display.
   ConfigureProgramFaxPrinter(*FaxPrinter_, "File: $F");
-  QFont marginFont("Arial");
-  marginFont.setPointSize(8);
-  FaxPrinter_->FaxHeader.Font = FaxPrinter_->FaxFooter.Font = marginFont;
   FaxPrinter_->SetStatusDisplay(PrinterStatus.get());
   PrinterStatus->SetCaption("Print Status");
 
