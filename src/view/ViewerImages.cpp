@@ -1,6 +1,7 @@
 #include "view/ViewerImages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -62,6 +63,14 @@ QList<QRgb> GreyRamp(QColor foreground, QColor background) {
 
 namespace {
 
+// Set bits of each byte value.
+constexpr std::array<uint8_t, 256> kBitCount = [] {
+  std::array<uint8_t, 256> counts{};
+  for (int v = 0; v < 256; ++v)
+    for (int bit = 0; bit < 8; ++bit) counts[size_t(v)] += uint8_t((v >> bit) & 1);
+  return counts;
+}();
+
 // For each target cell along one axis, the source range [from, to) it covers.
 std::vector<std::pair<int, int>> cellRanges(int source, int target, uint32_t mult, uint32_t div) {
   std::vector<std::pair<int, int>> ranges(static_cast<size_t>(target));
@@ -88,31 +97,39 @@ QImage ShrinkPage(const QImage& page, uint32_t hMult, uint32_t hDiv, uint32_t vM
   out.setColorTable(GreyRamp(foreground, background));
   const auto cols = cellRanges(w, tw, hMult, hDiv);
   const auto rows = cellRanges(h, th, vMult, vDiv);
-  // White pixels of each source column, summed over the rows of one target row.
-  std::vector<int> prefix(static_cast<size_t>(w) + 1);
-  std::vector<int> column(static_cast<size_t>(w));
+  // Each source byte's share of each target column it touches (a bit mask),
+  // so a row is summed byte by byte with popcounts; bytes of eight white
+  // pixels (most of a fax) cost nothing.
+  struct Share {
+    int column;
+    unsigned mask;
+  };
+  const int rowBytes = (w + 7) / 8;
+  std::vector<std::vector<Share>> shares(static_cast<size_t>(rowBytes));
+  for (int tx = 0; tx < tw; ++tx) {
+    const auto [x0, x1] = cols[size_t(tx)];
+    for (int b = x0 / 8; b <= (x1 - 1) / 8; ++b) {
+      unsigned mask = 0;
+      for (int x = std::max(x0, b * 8); x < std::min(x1, b * 8 + 8); ++x) mask |= 0x80u >> (x - b * 8);
+      shares[size_t(b)].push_back({tx, mask});
+    }
+  }
+  std::vector<int> black(static_cast<size_t>(tw));
   for (int ty = 0; ty < th; ++ty) {
-    std::fill(column.begin(), column.end(), 0);
+    std::fill(black.begin(), black.end(), 0);
     for (int y = rows[size_t(ty)].first; y < rows[size_t(ty)].second; ++y) {
       const uchar* row = page.constScanLine(y);
-      for (int b = 0; b < (w + 7) / 8; ++b) {
-        const uchar bits = row[b];
-        const int x0 = b * 8, n = std::min(8, w - x0);
-        if (bits == 0xFF && n == 8) {
-          for (int i = 0; i < 8; ++i) ++column[size_t(x0 + i)];
-          continue;
-        }
-        for (int i = 0; i < n; ++i) column[size_t(x0 + i)] += (bits >> (7 - i)) & 1;
+      for (int b = 0; b < rowBytes; ++b) {
+        const unsigned ink = uchar(~row[b]);
+        if (!ink) continue;
+        for (const Share& share : shares[size_t(b)]) black[size_t(share.column)] += kBitCount[ink & share.mask];
       }
     }
-    prefix[0] = 0;
-    for (int x = 0; x < w; ++x) prefix[size_t(x) + 1] = prefix[size_t(x)] + column[size_t(x)];
     const int rowCount = rows[size_t(ty)].second - rows[size_t(ty)].first;
     uchar* target = out.scanLine(ty);
     for (int tx = 0; tx < tw; ++tx) {
-      const auto [x0, x1] = cols[size_t(tx)];
-      const int area = (x1 - x0) * rowCount;
-      const int white = prefix[size_t(x1)] - prefix[size_t(x0)];
+      const int area = (cols[size_t(tx)].second - cols[size_t(tx)].first) * rowCount;
+      const int white = area - black[size_t(tx)];
       target[tx] = uchar((white * 255 + area / 2) / area);
     }
   }
