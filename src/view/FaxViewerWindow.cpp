@@ -149,16 +149,18 @@ QWidget* TFaxViewer::buildButtons() {
   NextButton = glyph("NextButton", s->standardIcon(QStyle::SP_MediaSeekForward), "Next page");
   LastButton = glyph("LastButton", s->standardIcon(QStyle::SP_MediaSkipForward), "Last page");
   row->addSpacing(16);
-  PrinterSetupButton = glyph("PrinterSetupButton",
-                             QIcon::fromTheme("document-print-preview", s->standardIcon(QStyle::SP_FileDialogDetailedView)),
-                             "Printer setup");
-  Printbutton = glyph("Printbutton", QIcon::fromTheme("document-print", s->standardIcon(QStyle::SP_DialogSaveButton)),
-                      "Print");
-  PrintSinglePageButton = glyph("PrintSinglePageButton",
-                                QIcon::fromTheme("printer", s->standardIcon(QStyle::SP_FileIcon)), "Print current page");
+  // Theme glyphs where the desktop has them, short captions elsewhere.
+  auto themed = [&](const char* name, const char* icon, const QString& caption, const QString& hint) {
+    QToolButton* b = glyph(name, QIcon::fromTheme(icon), hint);
+    if (!QIcon::hasThemeIcon(icon)) b->setText(caption);
+    return b;
+  };
+  PrinterSetupButton = themed("PrinterSetupButton", "document-print-preview", "Setup...", "Printer setup");
+  Printbutton = themed("Printbutton", "document-print", "Print...", "Print");
+  PrintSinglePageButton = themed("PrintSinglePageButton", "printer", "Print page", "Print current page");
   row->addSpacing(16);
-  ZoomInButton = glyph("ZoomInButton", QIcon::fromTheme("zoom-in", s->standardIcon(QStyle::SP_ArrowUp)), "Zoom in");
-  ZoomOutButton = glyph("ZoomOutButton", QIcon::fromTheme("zoom-out", s->standardIcon(QStyle::SP_ArrowDown)), "Zoom out");
+  ZoomInButton = themed("ZoomInButton", "zoom-in", "Zoom +", "Zoom in");
+  ZoomOutButton = themed("ZoomOutButton", "zoom-out", QString("Zoom ") + QChar(0x2212), "Zoom out");
   row->addStretch();
   Helpbutton = new QPushButton("&Help");
   Helpbutton->setObjectName("Helpbutton");
