@@ -135,30 +135,16 @@ void TMainScreen::PrintFaxFile(const QString& faxFile, const QString& descriptio
   printer.FirstPage = 1;
   printer.LastPage = count;
   TPrePrintForm form(this);
-  form.FromPage->setMaximum(std::max(1, count));
-  form.ToPage->setMaximum(std::max(1, count));
-  form.FromPage->setValue(1);
-  form.ToPage->setValue(count);
-  form.PrintHeader->setChecked(options.Header);
-  form.PrintFooter->setChecked(options.Footer);
-  form.PrintMultiPage->setChecked(options.MultiPage);
-  form.StretchToFit->setChecked(options.Stretch);
+  form.SetPageRange(1, count, count);
+  form.SetCheckBoxes(options);
   CentreWindow(&form, this);
   const bool ok = form.exec() == QDialog::Accepted;
-  options.Header = form.PrintHeader->isChecked();
-  options.Footer = form.PrintFooter->isChecked();
-  options.MultiPage = form.PrintMultiPage->isChecked();
-  options.Stretch = form.StretchToFit->isChecked();
+  form.ReadCheckBoxes(options);
   SavePrintOptions(options);
   if (!ok) return;
   printer.FirstPage = form.FromPage->value();
   printer.LastPage = form.ToPage->value();
-  printer.MultiPage = options.MultiPage;
-  printer.PrintScale = options.Stretch ? psFitToPage : psNone;
-  printer.FaxFooter.Enabled = options.Footer;
-  printer.FaxFooter.Caption = options.Footer ? "Page: $P of $N" : "";
-  printer.FaxHeader.Enabled = options.Header;
-  printer.FaxHeader.Caption = options.Header ? description : "";
+  ApplyPrintOptions(printer, options, description);
   try {
     printer.Print();
   } catch (const std::exception& e) {

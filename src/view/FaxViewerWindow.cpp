@@ -417,38 +417,25 @@ void TFaxViewer::PrintButtonClick(int tag) {
       form.ToPage->setEnabled(false);
       form.PrintMultiPage->setEnabled(false);
     } else {
-      form.FromPage->setMaximum(std::max(1, count));
-      form.ToPage->setMaximum(std::max(1, count));
-      form.FromPage->setValue(first);
-      form.ToPage->setValue(last);
+      form.SetPageRange(first, last, count);
     }
     form.PrintHeader->setEnabled(true);
     form.PrintFooter->setEnabled(true);
-    form.PrintMultiPage->setChecked(options.MultiPage);
-    form.PrintHeader->setChecked(options.Header);
-    form.PrintFooter->setChecked(options.Footer);
-    form.StretchToFit->setChecked(options.Stretch);
+    form.SetCheckBoxes(options);
     CentreWindow(&form, this);
     accepted = form.exec() == QDialog::Accepted;
     if (!currentPage) {
       first = form.FromPage->value();
       last = form.ToPage->value();
-      options.MultiPage = form.PrintMultiPage->isChecked();
     }
-    options.Header = form.PrintHeader->isChecked();
-    options.Footer = form.PrintFooter->isChecked();
-    options.Stretch = form.StretchToFit->isChecked();
+    form.ReadCheckBoxes(options);
   }
   SavePrintOptions(options);
   if (!accepted) return;
   FaxPrinter_->FirstPage = first;
   FaxPrinter_->LastPage = last;
-  FaxPrinter_->PrintScale = options.Stretch ? psFitToPage : psNone;
-  FaxPrinter_->MultiPage = !currentPage && options.MultiPage;
-  FaxPrinter_->FaxHeader.Enabled = options.Header;
-  FaxPrinter_->FaxFooter.Enabled = options.Footer;
-  FaxPrinter_->FaxFooter.Caption = options.Footer ? "Page: $P of $N" : "";
-  FaxPrinter_->FaxHeader.Caption = options.Header ? PrintHeaderCaption : "";
+  ApplyPrintOptions(*FaxPrinter_, options, PrintHeaderCaption);
+  if (currentPage) FaxPrinter_->MultiPage = false;
   try {
     FaxPrinter_->Print();
   } catch (const std::exception&) {

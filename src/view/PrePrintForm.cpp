@@ -1,6 +1,7 @@
 #include "view/PrePrintForm.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
@@ -54,6 +55,26 @@ TPrePrintForm::TPrePrintForm(QWidget* parent) : QDialog(parent) {
   for (QCheckBox* box : {PrintMultiPage, StretchToFit, PrintHeader, PrintFooter}) layout->addWidget(box);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TPrePrintForm::SetPageRange(int first, int last, int pageCount) {
+  for (QSpinBox* box : {FromPage, ToPage}) box->setMaximum(std::max(1, pageCount));
+  FromPage->setValue(first);
+  ToPage->setValue(last);
+}
+
+void TPrePrintForm::SetCheckBoxes(const TPrintOptions& options) {
+  PrintMultiPage->setChecked(options.MultiPage);
+  PrintHeader->setChecked(options.Header);
+  PrintFooter->setChecked(options.Footer);
+  StretchToFit->setChecked(options.Stretch);
+}
+
+void TPrePrintForm::ReadCheckBoxes(TPrintOptions& options) const {
+  if (PrintMultiPage->isEnabled()) options.MultiPage = PrintMultiPage->isChecked();
+  options.Header = PrintHeader->isChecked();
+  options.Footer = PrintFooter->isChecked();
+  options.Stretch = StretchToFit->isChecked();
 }
 
 void TPrePrintForm::accept() {

@@ -56,6 +56,15 @@ void ConfigureProgramFaxPrinter(TQvxCustomFaxPrinter& printer, const QString& he
   printer.OnFaxPrintStatus = [](int) { QCoreApplication::processEvents(); };
 }
 
+void ApplyPrintOptions(TQvxCustomFaxPrinter& printer, const TPrintOptions& options, const QString& headerCaption) {
+  printer.PrintScale = options.Stretch ? psFitToPage : psNone;
+  printer.MultiPage = options.MultiPage;
+  printer.FaxHeader.Enabled = options.Header;
+  printer.FaxHeader.Caption = options.Header ? headerCaption : "";
+  printer.FaxFooter.Enabled = options.Footer;
+  printer.FaxFooter.Caption = options.Footer ? "Page: $P of $N" : "";
+}
+
 // ---------------------------------------------------------------- status window
 
 TStandardFaxPrinterStatusDisplay::TStandardFaxPrinterStatusDisplay(QWidget* parent) : QDialog(parent) {

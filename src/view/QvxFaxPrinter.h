@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "print/FaxPrinter.h"
+#include "settings/PrintOptions.h"
 
 class QLabel;
 
@@ -63,5 +64,10 @@ class TQvxFaxPrinterStatus : public TQvxAbstractFaxPrinterStatus {
 // The fonts and captions of the program's two fax printers (main window and
 // viewer): "QVX Fax Printer", Arial header and footer, both off.
 void ConfigureProgramFaxPrinter(TQvxCustomFaxPrinter& printer, const QString& headerCaption);
+
+// The print options chosen in the print options dialog: fit to page or true
+// size, multi-page, the footer "Page: $P of $N" and the header
+// `headerCaption` when on (empty captions when off).
+void ApplyPrintOptions(TQvxCustomFaxPrinter& printer, const TPrintOptions& options, const QString& headerCaption);
 
 }  // namespace qvx

@@ -31,9 +31,11 @@ class ViewerWindowTest : public ::testing::Test {
     writeTestFax(five, pages);
     writeTestFax(one, {bandsPage(1)});
   }
-  std::unique_ptr<TFaxViewer> open(const std::filesystem::path& file, QSize size = {760, 620}) {
+  // The window on a fax; a control at most `controlWidth` pixels wide.
+  std::unique_ptr<TFaxViewer> open(const std::filesystem::path& file, int controlWidth = QWIDGETSIZE_MAX) {
     auto w = std::make_unique<TFaxViewer>();
-    w->resize(size);
+    w->resize(760, 620);
+    w->FaxViewer()->setMaximumWidth(controlWidth);
     w->FileToShow = QString::fromStdString(file.string());
     w->PrintHeaderCaption = "From: ACME";
     w->show();
@@ -71,7 +73,7 @@ TEST_F(ViewerWindowTest, FirstZoomFollowsTheWidthAndZoomStopsWithABeep) {
   EXPECT_TRUE(wide->zoomItem(50)->isChecked());
   EXPECT_EQ(wide->zoomItem(50)->text(), "100%");
 
-  auto narrow = open(five, {300, 400});  // the page is more than 4.2 times the control
+  auto narrow = open(five, 300);  // the page is more than 4.2 times the control
   EXPECT_EQ(narrow->zoomLevel(), 25);
   EXPECT_EQ(narrow->FaxViewer()->imageSize().width(), 1728 / 4);
   PromptRecorder prompts;
