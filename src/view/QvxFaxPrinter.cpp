@@ -12,12 +12,17 @@
 
 namespace qvx {
 
-TQvxFaxPrinter::TQvxFaxPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+TQvxFaxPrinter::TQvxFaxPrinter() = default;
+
+QPrinter& TQvxFaxPrinter::printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
 
 TQvxFaxPrinter::~TQvxFaxPrinter() = default;
 
 bool TQvxFaxPrinter::PrintSetup(QWidget* parent) {
-  QPrintDialog dialog(printer_.get(), parent);
+  QPrintDialog dialog(&printer(), parent);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setMinMax(PageCount() == 0 ? 0 : 1, PageCount());
   printer_->setFromTo(FirstPage, LastPage);
@@ -34,6 +39,7 @@ bool TQvxFaxPrinter::PrintSetup(QWidget* parent) {
 
 TFaxPrintTarget TQvxFaxPrinter::PrintTarget() {
   TFaxPrintTarget target = Target;
+  printer();
   if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
     target.outputFile = printer_->outputFileName();
   } else {

@@ -19,7 +19,8 @@ class TQvxFaxPrinter : public TQvxCustomFaxPrinter {
   TQvxFaxPrinter();
   ~TQvxFaxPrinter() override;
 
-  QPrinter& printer() { return *printer_; }
+  // Made on first use: asking the system for its printers can take a while.
+  QPrinter& printer();
   // The print dialog with the file's page range; on OK its range becomes
   // the pages to print. True when OK was chosen.
   bool PrintSetup(QWidget* parent = nullptr);

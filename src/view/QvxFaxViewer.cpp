@@ -452,6 +452,11 @@ void TQvxFaxViewer::setupScrollBars() {
   const int clientW = viewport()->width(), clientH = viewport()->height();
   vMax_ = imageH_ > clientH ? imageH_ - clientH : vPos_;
   hMax_ = imageW_ > clientW ? imageW_ - clientW : hPos_;
+  if (vPos_ > vMax_ || hPos_ > hMax_) {  // a larger window shows more of the image
+    vPos_ = std::min(vPos_, vMax_);
+    hPos_ = std::min(hPos_, hMax_);
+    viewport()->update();
+  }
   syncBars();
 }
 

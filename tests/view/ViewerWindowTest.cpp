@@ -150,6 +150,26 @@ TEST_F(ViewerWindowTest, PrintingARangeWithHeaderAndTheSettingsKeptEvenOnCancel)
   EXPECT_TRUE(saved.Stretch);
 }
 
+TEST_F(ViewerWindowTest, TheStatusWindowShowsThePrintAndAbortStopsIt) {
+  auto w = open(five);
+  auto* display = w->findChild<TStandardFaxPrinterStatusDisplay*>();
+  ASSERT_TRUE(display);
+  bool shownWhilePrinting = false;
+  QString line;
+  w->FaxPrinter().OnNextPage = [&](int page, int) {
+    shownWhilePrinting = display->isVisible();
+    if (page == 2) {
+      line = display->statusText();
+      display->findChild<QPushButton*>("Abort")->click();
+    }
+  };
+  print(*w, 1, [](TPrePrintForm* form) { form->accept(); });
+  EXPECT_TRUE(shownWhilePrinting);
+  EXPECT_EQ(line, "Submitting 1 of 5");  // the status of page 1's end, before page 2 is read
+  EXPECT_FALSE(display->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(pdf));  // an aborted print sends nothing
+}
+
 TEST_F(ViewerWindowTest, PrintOptionsRefuseALastPageBelowTheFirst) {
   TPrePrintForm form;
   PromptRecorder prompts;
