@@ -9,7 +9,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "settings/IniFile.h"
 #include "settings/PrintOptions.h"
+#include "settings/Settings.h"
 #include "support/TempHome.h"
 #include "support/WindowTestSupport.h"
 #include "support/faxfiles/PdfPages.h"
@@ -65,6 +67,10 @@ TEST_F(ViewerWindowTest, PageButtonsOnlyForSeveralPages) {
     EXPECT_TRUE(w5->button(name)->isVisibleTo(w5.get())) << name;
   w5->button("LastButton")->click();
   EXPECT_EQ(w5->statusText(), "Page 5 of 5");
+
+  // Closing keeps the window's placement for the next time.
+  w5->findChild<QPushButton*>("CloseButton")->click();
+  EXPECT_TRUE(IniFile(settingsFilePath()).value("TFaxViewer_Placement", "Bottom").has_value());
 }
 
 TEST_F(ViewerWindowTest, FirstZoomFollowsTheWidthAndZoomStopsWithABeep) {
