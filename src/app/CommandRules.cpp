@@ -28,6 +28,7 @@ TGuard ReceiveModeGuard(TMainCommand command, int page, bool receiveModeOn) {
       return page == kReceivedPage ? TGuard::Refused : TGuard::None;
     case TMainCommand::ReceiveFaxes:
     case TMainCommand::ViewPrint:
+    case TMainCommand::ViewPrintOutgoing:
     case TMainCommand::Exit:
     case TMainCommand::ConfigurationInfo:
       return TGuard::None;

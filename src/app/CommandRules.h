@@ -31,10 +31,11 @@ TButtonStates ComputeButtonStates(int page, bool outgoingHasRecords, bool receiv
                                   bool receiveModeOn);
 
 // The main window's commands (EditFax edits a received fax's notes,
-// EditOutgoingFax opens the fax editor; both sit behind Edit).
+// EditOutgoingFax opens the fax editor; both sit behind Edit; ViewPrint
+// views and prints received faxes, ViewPrintOutgoing outgoing ones).
 enum class TMainCommand {
   NewFax, EditFax, EditOutgoingFax, CloneFax, DeleteFax, LogCleanup, SendFax, ReceiveFaxes,
-  ViewPrint, CoverSheets, PhoneBook, RebuildIndexes, Preferences, Exit, VisitWebsite,
+  ViewPrint, ViewPrintOutgoing, CoverSheets, PhoneBook, RebuildIndexes, Preferences, Exit, VisitWebsite,
   ConfigurationInfo,
 };
 

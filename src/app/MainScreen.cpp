@@ -33,6 +33,7 @@
 #include "help/HelpWindow.h"
 #include "settings/Settings.h"
 #include "ui/WindowPlacement.h"
+#include "view/QvxFaxPrinter.h"
 
 namespace qvx {
 
@@ -108,6 +109,7 @@ TMainScreen::TMainScreen(QWidget* parent)
   buildButtonBar();
   buildMenus();
   connectSetupCommands();
+  connectViewCommands();
 
   // Settings, the receive folder and hints.
   LoadSettings();
@@ -349,7 +351,8 @@ void TMainScreen::SetButtons() {
   apply(page() == kReceivedPage ? TMainCommand::EditFax : TMainCommand::EditOutgoingFax,
         s.editFax, {EditButton, mnuEdit});
   apply(TMainCommand::DeleteFax, s.deleteFax, {DeleteButton, mnuDelete});
-  apply(TMainCommand::ViewPrint, s.viewPrint, {ViewFaxButton, Printbutton, mnuViewPrint});
+  apply(page() == kReceivedPage ? TMainCommand::ViewPrint : TMainCommand::ViewPrintOutgoing, s.viewPrint,
+        {ViewFaxButton, Printbutton, mnuViewPrint});
 }
 
 void TMainScreen::setReceiveModeOn(bool on) {

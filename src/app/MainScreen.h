@@ -22,6 +22,8 @@ namespace faxlog {
 class FaxLogTable;
 }
 class TFaxLogModel;
+class TQvxFaxPrinter;
+class TQvxFaxPrinterStatus;
 
 class TMainScreen : public QMainWindow {
   Q_OBJECT
@@ -76,6 +78,16 @@ class TMainScreen : public QMainWindow {
   void mnuFaxLogCleanupClick();
   void mnuShowHintsClick();
   void mnuAboutClick();
+  // View (print false: the View button, the menu entry, a double click on a
+  // row) and Print of the current fax (MainScreenView.cpp).
+  void mnuViewPrintClick(bool print);
+  // The outgoing fax rendered into a temporary APF file; empty when it
+  // cannot be made (the user has been told).
+  QString BuildFaxFileForView();
+  // Asks for the print options and prints the fax file with the header line.
+  void PrintFaxFile(const QString& faxFile, const QString& description);
+  // The fax printer of the main window (Print, printing on receipt).
+  TQvxFaxPrinter& faxPrinter() { return *qvxFaxPrinter1; }
   // Plays the Wav file of the settings when it is set and exists.
   void PlayNotificationSound();
   // Asks the window to close itself, as when a table cannot be opened.
@@ -100,6 +112,7 @@ class TMainScreen : public QMainWindow {
   void connectSetupCommands();
   void RunFirstRunQuickSetup();
   void buildButtonBar();
+  void connectViewCommands();
   QWidget* buildPage(const QString& title, const QColor& colour, QTableView* grid);
   void setUpGrid(QTableView* grid, TFaxLogModel* model);
   void followSelection(QTableView* grid, faxlog::FaxLogTable& table);
@@ -118,6 +131,8 @@ class TMainScreen : public QMainWindow {
   QTabBar* TabSet1;
   QLabel* status;
   QSoundEffect* sound_ = nullptr;
+  std::unique_ptr<TQvxFaxPrinter> qvxFaxPrinter1;
+  std::unique_ptr<TQvxFaxPrinterStatus> qvxFaxPrinterStatus1;
 
   // Buttons and menu entries.
   QAction *Newbutton, *EditButton, *DeleteButton, *SendButton, *ReceiveButton, *ViewFaxButton,

@@ -87,4 +87,14 @@ QString GetDatetimeAsString(const xbase::Table& table, bool outgoing) {
   return QLocale().toString(date, QLocale::ShortFormat) + " at " + timeText;
 }
 
+QString ViewDescriptionLine(const xbase::Table& table, bool received, const QString& faxFile) {
+  const QString gap(13, ' ');
+  auto field = [&](const char* name) { return QString::fromStdString(table.text(name)); };
+  if (received)
+    return "From: " + field("FROM").trimmed() + gap + "Received: " + GetDatetimeAsString(table, false) + gap +
+           "Fax File: " + faxFile.toLower();
+  return "To: " + field("RECIPIENT") + gap + "Subject: " + field("SUBJECT") + gap +
+         "Sent: " + GetDatetimeAsString(table, true);
+}
+
 }  // namespace qvx::faxlog

@@ -43,4 +43,10 @@ void DeleteFaxRecord(xbase::Table& table, bool received,
 // short formats joined by " at " (GetDatetimeAsString).
 QString GetDatetimeAsString(const xbase::Table& table, bool outgoing);
 
+// The line that describes the current record's fax in the viewer and on the
+// printed header: "From: ... Received: ... Fax File: <path in small
+// letters>" for a received fax, "To: ... Subject: ... Sent: ..." for an
+// outgoing one.
+QString ViewDescriptionLine(const xbase::Table& table, bool received, const QString& faxFile);
+
 }  // namespace qvx::faxlog

@@ -7,6 +7,7 @@ inline constexpr int kHelpFaq = 911;               // frequently asked questions
 inline constexpr int kHelpTroubleshooting = 10000; // modem and fax problem solver
 inline constexpr int kHelpSupport = 1025;          // technical support
 inline constexpr int kHelpLogCleanup = 21071;      // fax log cleanup utility
+inline constexpr int kHelpFaxViewer = 1021;        // the fax viewer window
 inline constexpr int kHelpPreferences = 1022;      // preferences wizard: introduction
 inline constexpr int kHelpPrefsModem = 3501;       // preferences: modem and port
 inline constexpr int kHelpPrefsSending = 3502;     // preferences: sending faxes

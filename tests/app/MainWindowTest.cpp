@@ -59,7 +59,7 @@ TEST(CommandRules, ReceiveModeGuard) {
   EXPECT_EQ(ReceiveModeGuard(C::SendFax, 0, true), TGuard::RefusedSend);
   EXPECT_EQ(ReceiveModeGuard(C::DeleteFax, kReceivedPage, true), TGuard::Refused);
   EXPECT_EQ(ReceiveModeGuard(C::DeleteFax, kOutgoingPage, true), TGuard::None);
-  for (C allowed : {C::ViewPrint, C::ReceiveFaxes, C::Exit})
+  for (C allowed : {C::ViewPrint, C::ViewPrintOutgoing, C::ReceiveFaxes, C::Exit})
     EXPECT_EQ(ReceiveModeGuard(allowed, 1, true), TGuard::None);
 }
 
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, AvailableCommandsFollowTheRulesOnTheActions) {
   EXPECT_EQ(w->action("Send Fax")->shortcut(), QKeySequence("Ctrl+S"));
   using C = TMainCommand;
   for (C c : {C::NewFax, C::CloneFax, C::SendFax, C::ReceiveFaxes, C::EditOutgoingFax, C::ViewPrint,
-              C::CoverSheets})
+              C::ViewPrintOutgoing, C::CoverSheets})
     w->setCommandAvailable(c, true);
   EXPECT_TRUE(w->action("C&over Sheets")->isEnabled());
   for (const char* caption : {"&New", "&New Fax", "Clone Fax", "&Send", "Send Fax", "&Edit",
