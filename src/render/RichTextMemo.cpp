@@ -59,10 +59,8 @@ bool RichTextIsEmpty(const TFaxRichDocument& document) {
   if (holdsPicture(*document.document())) return false;
   const QString text = document.plainText();
   if (text.size() > 255) return false;
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  for (qsizetype i = 0; i < lines.size() && i <= 200; ++i)
-    if (!lines[i].trimmed().isEmpty()) return false;
-  return true;
+  // Every line is looked at: text below many blank lines is still text.
+  return text.trimmed().isEmpty();
 }
 
 }  // namespace qvx

@@ -29,7 +29,7 @@ void SaveRichText(const TFaxRichDocument& document, xbase::Table& table, std::st
 
 // True when the document has no text; false when its text is longer than
 // 255 characters or it holds a picture; otherwise true exactly when each of
-// its first 201 lines is blank.
+// its lines is blank.
 bool RichTextIsEmpty(const TFaxRichDocument& document);
 
 }  // namespace qvx
