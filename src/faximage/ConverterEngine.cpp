@@ -15,8 +15,14 @@ void TConverterEngine::decideImageLayout(int64_t w) {
   doubleWidth = (options & coDoubleWidth) && !highRes && room >= 2 * w;
   halfHeight = (options & coHalfHeight) && !highRes && !doubleWidth;
   centerOffset = 0;
-  if ((options & coCenterImage) && pageWidth - w > 15)
-    centerOffset = int(doubleWidth ? (pageWidth - 2 * w) / 32 : (pageWidth - w) / 16);
+  if ((options & coCenterImage) && pageWidth - w > 15) {
+    // The offset centres the image on the whole page, but the rows also start
+    // after the left margin: never shift them further than the room left there.
+    const int64_t scale = doubleWidth ? 2 : 1;
+    const int64_t centred = (pageWidth - scale * w) / (16 * scale);
+    const int64_t fits = std::max<int64_t>(0, (room / scale - w) / 8);
+    centerOffset = int(std::min(centred, fits));
+  }
 }
 
 size_t TConverterEngine::codeRasterLine(const uint8_t* rasterLine) {

@@ -225,6 +225,32 @@ TEST(Converter, NarrowImagesAreDoubledAndCentredInStandardResolution) {
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(half[k], placed(wide[2 * k], 1000, 50));
 }
 
+// Centring with the default options: an image that fits keeps the full
+// centring offset; a wider one is shifted only as far as the room after the
+// left margin allows, so its right-most column stays on the line.
+TEST(Converter, CentringNeverPushesPixelsOffTheLine) {
+  TempHome home;
+  struct Case {
+    int width;
+    int placedAt;  // first pixel's column on the page
+  } cases[] = {
+      {1664, 50 + 8},       // 14 pixels left after margin and image: one byte of offset
+      {1600, 50 + 8 * 8},   // (1728 - 1600) / 16 = 8 bytes fit
+      {1700, 50},           // wider than the room: no offset, cut by the margin alone
+  };
+  for (const Case& c : cases) {
+    auto rows = imageRows(c.width, 4, uint32_t(c.width));
+    for (Line& r : rows) setPixels(r, c.width - 1, 1);  // the right-most column is black
+    writeFile(home.path() / "C.BMP", bmp1(rows, c.width));
+    const auto lines = decodeLines(convert(idBmp, home.path() / "C.BMP"), 1);
+    ASSERT_EQ(lines.size(), rows.size()) << c.width;
+    for (size_t y = 0; y < rows.size(); ++y) ASSERT_EQ(lines[y], placed(rows[y], c.width, c.placedAt)) << c.width;
+    if (c.placedAt + c.width <= 1728) {
+      EXPECT_TRUE(pixel(lines[0], c.placedAt + c.width - 1)) << c.width;
+    }
+  }
+}
+
 TEST(Converter, PcxAndDcxPages) {
   TempHome home;
   std::vector<TMonoBitmap> pages;
