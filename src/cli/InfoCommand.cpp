@@ -11,12 +11,14 @@ namespace qvx::cli {
 namespace {
 
 const char* kUsage =
-    "usage: qvxfax info FILE.APF\n\n"
+    "usage: qvxfax info FILE.APF [--check]\n\n"
     "Prints the sender ID, the date, the page count and for each page its flags,\n"
-    "its size in pixels (width x decoded lines) and its coded length in bytes.\n";
+    "its size in pixels (width x decoded lines) and its coded length in bytes.\n"
+    "A damaged page (cut off by the end of the file, or too long) is reported\n"
+    "with the lines that could be read; --check then exits with status 1.\n";
 
 int runInfo(const std::vector<std::string>& argv) {
-  Args args(argv, {}, {});
+  Args args(argv, {}, {"--check"});
   if (args.helpRequested()) {
     std::cout << kUsage;
     return 0;
@@ -32,6 +34,7 @@ int runInfo(const std::vector<std::string>& argv) {
             << "pages:      " << header.pageCount << "\n";
   TUnpackerEngine engine;
   engine.clearFlags(ufYield | ufDoubleHeight | ufHalfWidth);
+  std::vector<std::string> damage;
   for (int page = 1; page <= header.pageCount; ++page) {
     TApfPageHeader ph;
     uint64_t offset = 0;
@@ -48,8 +51,10 @@ int runInfo(const std::vector<std::string>& argv) {
               << " bytes coded";
     if (engine.badCodes() > 0) std::cout << ", " << engine.badCodes() << " bad codes";
     std::cout << "\n";
+    for (const std::string& text : engine.pageDamage().texts(page)) damage.push_back(text);
   }
-  return 0;
+  for (const std::string& text : damage) std::cout << text << "\n";
+  return args.has("--check") && !damage.empty() ? 1 : 0;
 }
 
 const CommandRegistrar registrar({"info", "describe an APF fax file and its pages", kUsage, runInfo});

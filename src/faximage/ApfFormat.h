@@ -25,6 +25,11 @@ constexpr int kWideWidth = 2048;
 constexpr int kNormalLineBytes = kNormalWidth / 8;
 constexpr int kWideLineBytes = kWideWidth / 8;
 
+// The longest page read or written, in coded lines (about a metre of paper
+// at fine resolution); a reader that meets a longer page keeps the lines up
+// to this and reports the page as damaged.
+constexpr int kMaxPageLines = 8192;
+
 struct TApfFileHeader {
   uint32_t dateTime = 0;  // MS-DOS packing: date in the high word, time in the low
   std::string senderId;   // up to 20 characters

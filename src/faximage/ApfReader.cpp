@@ -68,6 +68,7 @@ int TApfReader::readPageData(int page, TApfPageData& data) {
   data.bytes.clear();
   data.streamEnds.clear();
   data.chunkEnds.clear();
+  data.missingBytes = 0;
   const uint32_t total = data.header.imageLength;
   uint32_t done = 0;
   const bool records = data.header.flags & pfLengthWords;
@@ -77,7 +78,7 @@ int TApfReader::readPageData(int page, TApfPageData& data) {
       uint8_t word[2];
       size_t got = 0;
       if (int rc = readAt(pos, word, 2, got)) return rc;
-      if (got < 2) return ecFaxBadFormat;  // data ends before the image length
+      if (got < 2) break;  // the file ends before the image length does
       pos += 2;
       done += 2;
       want = std::min<size_t>(size_t(word[0] | (word[1] << 8)), kApfBlockSize);
@@ -88,12 +89,16 @@ int TApfReader::readPageData(int page, TApfPageData& data) {
     data.bytes.resize(start + want);
     size_t got = 0;
     if (int rc = readAt(pos, data.bytes.data() + start, want, got)) return rc;
-    if (got < want) return ecFaxBadFormat;
+    data.bytes.resize(start + got);
     pos += got;
     done += uint32_t(got);
-    data.streamEnds.push_back(data.bytes.size());
-    data.chunkEnds.push_back(std::min(done, total));
+    if (got > 0) {
+      data.streamEnds.push_back(data.bytes.size());
+      data.chunkEnds.push_back(std::min(done, total));
+    }
+    if (got < want) break;
   }
+  if (done < total) data.missingBytes = total - done;
   return 0;
 }
 

@@ -18,6 +18,9 @@ struct TApfPageData {
   std::vector<uint8_t> bytes;
   std::vector<size_t> streamEnds;
   std::vector<uint32_t> chunkEnds;
+  // Bytes of the image length that lie past the end of the file (a page cut
+  // off, as by a dropped line); the data read up to there is kept.
+  uint32_t missingBytes = 0;
 
   // Chunk i: one line record of a page with length words (the last holds
   // the page end), or one 4096-byte block of a page without.
@@ -40,7 +43,7 @@ class TApfReader {
   // Walks to page (1-based); fills its header and the offset of its data.
   int locatePage(int page, TApfPageHeader& pageHeader, uint64_t& dataOffset);
   // Reads page's data: line records (each length capped at 4096) or 4096-byte
-  // blocks, until the image length is used up.
+  // blocks, until the image length is used up or the file ends.
   int readPageData(int page, TApfPageData& data);
   // The page's image bytes exactly as stored (for copying pages).
   int readRawPage(int page, TApfPageHeader& pageHeader, std::vector<uint8_t>& bytes);

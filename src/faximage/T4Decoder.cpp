@@ -69,16 +69,23 @@ void TT4Decoder::runCode(int run, const LineSink&) {
   if (run < 64) colour_ ^= 1;
 }
 
-void TT4Decoder::eolCode(const LineSink& sink) {
-  if (linePos_ != 0) {
-    const int bytes = linePos_ >> 3;
-    if (bytes == kNormalLineBytes || bytes == kWideLineBytes) {
-      ++lines_;
-      sink(line_, bytes);
-    }
-    std::memset(line_, 0, size_t(bytes) + 1);
-    linePos_ = 0;
+void TT4Decoder::closeLine(const LineSink& sink) {
+  if (linePos_ == 0) return;
+  const int bytes = linePos_ >> 3;
+  if (bytes == kNormalLineBytes || bytes == kWideLineBytes) {
+    ++lines_;
+    sink(line_, bytes);
   }
+  std::memset(line_, 0, size_t(bytes) + 1);
+  linePos_ = 0;
+}
+
+void TT4Decoder::endOfData(const LineSink& sink) {
+  if (eolCount_ < 3) closeLine(sink);
+}
+
+void TT4Decoder::eolCode(const LineSink& sink) {
+  closeLine(sink);
   colour_ = 0;  // every line starts white
   ++eolCount_;
   beforeFirstEol_ = false;

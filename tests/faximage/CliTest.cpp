@@ -55,6 +55,28 @@ TEST(QvxfaxCommands, ConvertInfoExportJoin) {
   EXPECT_EQ(header.pageCount, 2);
 }
 
+// A fax cut off by a dropped line: info shows its lines and names the damage;
+// --check turns the damage into a failing exit status.
+TEST(QvxfaxCommands, InfoReportsADamagedPage) {
+  TempHome home;
+  const auto dir = home.path().string();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Line " + std::to_string(i) + " of a long fax\n";
+  writeFile(home.path() / "long.txt", text);
+  ASSERT_EQ(qvxfax("convert " + dir + "/long.txt -o " + dir + "/good.APF").status, 0);
+  const std::string good = readFile(dir + "/good.APF");
+  writeFile(home.path() / "cut.APF", good.substr(0, good.size() - 1000));
+  CliRun info = qvxfax("info " + dir + "/cut.APF");
+  EXPECT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("page 1: image length runs past the end of the file by 1000 bytes"), std::string::npos)
+      << info.output;
+  EXPECT_EQ(info.output.find(" x 0 pixels"), std::string::npos) << info.output;
+  EXPECT_NE(qvxfax("info --check " + dir + "/cut.APF").status, 0);
+  CliRun check = qvxfax("info --check " + dir + "/good.APF");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output.find("runs past"), std::string::npos) << check.output;
+}
+
 TEST(QvxfaxCommands, BadInputGivesAMessageAndANonZeroExit) {
   TempHome home;
   const auto dir = home.path().string();
