@@ -40,6 +40,8 @@ std::unique_ptr<TConverterEngine> createConverterEngine(TFaxInputDocumentType ty
     case idPcx: engine->reader = makePcxReader(); engine->defaultExtension = "PCX"; break;
     case idDcx: engine->reader = makeDcxReader(); engine->defaultExtension = "DCX"; break;
     case idBmp: engine->reader = makeBmpReader(); engine->defaultExtension = "BMP"; break;
+    case idImage: engine->reader = makeImageReader(); engine->defaultExtension = "PNG"; break;
+    case idPdf: engine->reader = makePdfReader(); engine->defaultExtension = "PDF"; break;
     case idUser: break;
     case idText:
     case idTextEx:
@@ -56,6 +58,14 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + ext;
 }
 
+// An input name without an extension gets the default one, unless a file of
+// that very name exists (scans and downloads often have no extension).
+std::string inputName(const std::string& name, const std::string& ext) {
+  std::error_code ec;
+  if (!name.empty() && std::filesystem::is_regular_file(name, ec)) return name;
+  return withDefaultExtension(name, ext);
+}
+
 std::string outputName(const std::string& inName, const std::string& outName) {
   if (outName.empty()) return std::filesystem::path(inName).replace_extension("APF").string();
   return withDefaultExtension(outName, "APF");
@@ -68,7 +78,7 @@ class Conversion {
   int run(const std::string& in, const std::string& out) {
     e_.currentPage = e_.currentLine = e_.lastPageStarted = 0;
     e_.bytesRead = e_.bytesToRead = 0;
-    const std::string inName = withDefaultExtension(in, e_.defaultExtension);
+    const std::string inName = inputName(in, e_.defaultExtension);
     if (inName.empty()) return ecFileNotFound;
     if (!e_.reader) return ecBadArgument;
     if (int rc = e_.output.create(outputName(inName, out))) return rc;

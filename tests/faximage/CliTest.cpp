@@ -77,6 +77,40 @@ TEST(QvxfaxCommands, InfoReportsADamagedPage) {
   EXPECT_EQ(check.output.find("runs past"), std::string::npos) << check.output;
 }
 
+// Inputs as Linux users have them: the type told by the content, names
+// without an extension, standard input.
+TEST(QvxfaxCommands, ConvertTakesTypeFromContentExtensionlessNamesAndStdin) {
+  TempHome home;
+  const auto dir = home.path().string();
+  std::vector<Line> rows(20, blankLine(800));
+  for (size_t y = 0; y < rows.size(); ++y) setPixels(rows[y], int(y) * 10, 30);
+  writeFile(home.path() / "scan", tiff(rows, 800, false));
+  writeFile(home.path() / "scan.dat", tiff(rows, 800, true));
+  writeFile(home.path() / "note.txt", "Hello\nworld\n");
+  struct Case {
+    std::string command;
+    std::string out;
+    int pages;
+  } cases[] = {
+      {"convert " + dir + "/scan", dir + "/scan.APF", 1},                         // content: TIFF
+      {"convert " + dir + "/scan --type tiff -o " + dir + "/t1", dir + "/t1.APF", 1},  // no extension, --type
+      {"convert " + dir + "/scan.dat -o " + dir + "/t2.APF", dir + "/t2.APF", 1},
+      {"convert - -o " + dir + "/in.APF < " + dir + "/note.txt", dir + "/in.APF", 1},
+      {"convert - --type tiff -o " + dir + "/in2.APF < " + dir + "/scan", dir + "/in2.APF", 1},
+  };
+  for (const Case& c : cases) {
+    CliRun run = qvxfax(c.command);
+    ASSERT_EQ(run.status, 0) << c.command << ": " << run.output;
+    TApfFileHeader header;
+    ASSERT_EQ(readFaxHeader(c.out, header), 0) << c.command;
+    EXPECT_EQ(header.pageCount, c.pages) << c.command;
+  }
+  EXPECT_EQ(decodeLines(dir + "/scan.APF", 1), decodeLines(dir + "/in2.APF", 1));
+  CliRun noOut = qvxfax("convert - < " + dir + "/note.txt");
+  EXPECT_NE(noOut.status, 0);
+  EXPECT_NE(noOut.output.find("needs -o"), std::string::npos) << noOut.output;
+}
+
 TEST(QvxfaxCommands, BadInputGivesAMessageAndANonZeroExit) {
   TempHome home;
   const auto dir = home.path().string();

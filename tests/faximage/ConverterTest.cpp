@@ -195,11 +195,12 @@ TEST(Converter, TiffByteOrdersPhotometricAndPackBitsGiveTheSameFax) {
   const uint32_t offset = uint32_t(packed.size());
   packed += data;
   const size_t dir = uint8_t(packed[4]) | (uint8_t(packed[5]) << 8) | (uint8_t(packed[6]) << 16);
-  for (size_t at = dir + 2; at + 12 <= packed.size(); at += 12)
-    if (uint8_t(packed[at]) == 0x11 && packed[at + 1] == 0x01) {  // tag 273, little-endian
-      for (int k = 0; k < 4; ++k) packed[at + 8 + size_t(k)] = char((offset >> (8 * k)) & 0xFF);
-      break;
-    }
+  for (size_t at = dir + 2; at + 12 <= packed.size(); at += 12) {
+    const int tag = uint8_t(packed[at]) | (uint8_t(packed[at + 1]) << 8);
+    const uint32_t value = tag == 273 ? offset : uint32_t(data.size());  // strip offset, strip byte count
+    if (tag == 273 || tag == 279)
+      for (int k = 0; k < 4; ++k) packed[at + 8 + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+  }
   writeFile(home.path() / "PB.TIF", packed);
   EXPECT_EQ(decodeLines(convert(idTiff, home.path() / "PB.TIF", frHigh, 0), 1), expected);
 }
