@@ -42,6 +42,7 @@ class TT4Decoder {
   const TDecodeTables& tables_;
   uint8_t line_[kDecodeLineBytes + 16];
   int linePos_ = 0;  // in bits
+  bool inked_ = false;  // black pixels set since the line was cleared
   int colour_ = 0;
   int node_ = 0;
   bool skipOnes_ = false;
