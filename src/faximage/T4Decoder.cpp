@@ -88,24 +88,26 @@ void TT4Decoder::runCode(int run, const LineSink&) {
   if (run < 64) colour_ ^= 1;
 }
 
-void TT4Decoder::closeLine(const LineSink& sink) {
-  if (linePos_ == 0) return;
-  const int bytes = linePos_ >> 3;
+// Gives out the line ended at bit `linePos` when it is 216 or 256 whole
+// bytes long, and starts the next one.
+inline void TT4Decoder::closeLine(int& linePos, const LineSink& sink) {
+  if (linePos == 0) return;
+  const int bytes = linePos >> 3;
   if (bytes == kNormalLineBytes || bytes == kWideLineBytes) {
     ++lines_;
     sink(line_, bytes);
   }
   if (inked_) std::memset(line_, 0, size_t(bytes) + 1);  // white lines left it clear
   inked_ = false;
-  linePos_ = 0;
+  linePos = 0;
 }
 
 void TT4Decoder::endOfData(const LineSink& sink) {
-  if (eolCount_ < 3) closeLine(sink);
+  if (eolCount_ < 3) closeLine(linePos_, sink);
 }
 
 void TT4Decoder::eolCode(const LineSink& sink) {
-  closeLine(sink);
+  closeLine(linePos_, sink);
   colour_ = 0;  // every line starts white
   ++eolCount_;
   beforeFirstEol_ = false;
@@ -161,10 +163,11 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
             break;
           }
           pos += size_t(zeros) + 1;
-          colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
-          eolCode(sink);
-          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
-          steps = tables_.step[colour];
+          closeLine(linePos, sink);  // an EOL, as eolCode() on the locals
+          colour = 0;
+          ++eolCount;
+          before = false;
+          steps = tables_.step[0];
           if (eolCount >= 3) break;  // the rest of this byte goes bit by bit
           continue;
         }

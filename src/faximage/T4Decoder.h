@@ -36,7 +36,7 @@ class TT4Decoder {
  private:
   void runCode(int run, const LineSink& sink);
   void eolCode(const LineSink& sink);
-  void closeLine(const LineSink& sink);
+  void closeLine(int& linePos, const LineSink& sink);
   void deadEnd();
 
   const TDecodeTables& tables_;
