@@ -63,15 +63,22 @@ TEST(QvxfaxCommands, InfoReportsADamagedPage) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "Line " + std::to_string(i) + " of a long fax\n";
   writeFile(home.path() / "long.txt", text);
-  ASSERT_EQ(qvxfax("convert " + dir + "/long.txt -o " + dir + "/good.APF").status, 0);
+  ASSERT_EQ(qvxfax("convert " + dir + "/long.txt --lines-per-page 20 -o " + dir + "/good.APF").status, 0);
   const std::string good = readFile(dir + "/good.APF");
   writeFile(home.path() / "cut.APF", good.substr(0, good.size() - 1000));
   CliRun info = qvxfax("info " + dir + "/cut.APF");
   EXPECT_EQ(info.status, 0) << info.output;
-  EXPECT_NE(info.output.find("page 1: image length runs past the end of the file by 1000 bytes"), std::string::npos)
+  EXPECT_NE(info.output.find("page 2: image length runs past the end of the file by 1000 bytes"), std::string::npos)
       << info.output;
   EXPECT_EQ(info.output.find(" x 0 pixels"), std::string::npos) << info.output;
   EXPECT_NE(qvxfax("info --check " + dir + "/cut.APF").status, 0);
+  // Cut inside page 2's header: page 1 is whole, page 2 is missing.
+  const size_t page1 = 64 + 16 + (uint8_t(good[64]) | (uint8_t(good[65]) << 8) | (uint8_t(good[66]) << 16));
+  writeFile(home.path() / "cut2.APF", good.substr(0, page1 + 8));
+  CliRun missing = qvxfax("info --check " + dir + "/cut2.APF");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.output.find("page 1:     flags"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("page 2: missing, the file ends before it"), std::string::npos) << missing.output;
   CliRun check = qvxfax("info --check " + dir + "/good.APF");
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_EQ(check.output.find("runs past"), std::string::npos) << check.output;
