@@ -24,5 +24,6 @@ binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x | head -n 1)
 mkdir -p "$build/corpus/$target" "$build/crashes"
 seeds=()
 [ -d "$top/fuzz/corpus/$target" ] && seeds=("$top/fuzz/corpus/$target")
-"$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/crashes/" \
+LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/crashes/" \
   "$build/corpus/$target" "${seeds[@]}"

@@ -25,6 +25,8 @@ class PdfReader : public TImagePagesReader {
 
  protected:
   int loadDocument(const QByteArray& bytes) override {
+    // A damaged PDF fails with our error code; poppler's own messages are not printed.
+    Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
     document_ = Poppler::Document::loadFromData(bytes);
     if (!document_ || document_->isLocked()) return ecBadGraphicsFormat;
     document_->setRenderBackend(Poppler::Document::SplashBackend);
