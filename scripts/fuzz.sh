@@ -33,7 +33,10 @@ for target in "${targets[@]}"; do
   work="$out/corpus/$target"
   mkdir -p "$work" "$out/artifacts"
   echo "== $target for $seconds s"
-  if ! (cd "$out" && "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+  # fuzz/lsan.supp keeps caches system libraries hold until exit (fontconfig)
+  # out of the leak report.
+  if ! (cd "$out" && LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+        "$binary" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$out/artifacts/$target-" "$work" "$seeds" 2>"$out/$target.log"); then
     failed+=("$target")
   fi

@@ -1,13 +1,22 @@
-// Quorvex's Modified Huffman coder and decoder side by side with libtiff's
-// Group 3 one-dimensional codec on the same four pages, in one run; prints
-// libtiff time / Quorvex time for each (above 1: Quorvex is faster).
+// Quorvex's Modified Huffman coder and decoder side by side with two peers,
+// libtiff's and spandsp's Group 3 one-dimensional codecs, on the same five
+// pages in one run. Only the codecs are timed: each peer's container or
+// context is set up once, outside the timed loop. Prints each peer's time
+// over Quorvex's (above 1: Quorvex is faster).
+//
+// `faximage_bench --count OP/PAGE/CODEC` runs one operation once with
+// callgrind's collection switched on around it alone (see callgrind.sh).
 #include <benchmark/benchmark.h>
+#include <spandsp.h>
 #include <tiffio.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "faximage/BmpDither.h"
@@ -21,7 +30,7 @@ using namespace qvx;
 constexpr int kWidth = 1728, kRowBytes = kWidth / 8;
 
 struct Page {
-  const char* name;
+  const char* name;  // one word, for the command line
   int rows;
   std::vector<uint8_t> bits;  // rows x 216 bytes, 1 = black
 };
@@ -51,7 +60,7 @@ Page textPage(const char* name, bool fine, int rows, int textLines) {
 }
 
 Page coverPage() {
-  Page p = textPage("cover page (mostly white)", true, 2200, 6);
+  Page p = textPage("cover", true, 2200, 6);
   for (int y = 600; y < 1400; ++y) {  // a frame
     uint8_t* row = &p.bits[size_t(y) * kRowBytes];
     if (y < 606 || y >= 1394) std::memset(row + 20, 0xFF, kRowBytes - 40);
@@ -61,7 +70,7 @@ Page coverPage() {
 }
 
 Page photoPage() {
-  Page p{"dithered photo", 2200, std::vector<uint8_t>(size_t(2200) * kRowBytes, 0)};
+  Page p{"photo", 2200, std::vector<uint8_t>(size_t(2200) * kRowBytes, 0)};
   const TDitherMatrix& m = ditherMatrix();
   for (int y = 0; y < p.rows; ++y)
     for (int x = 0; x < kWidth; ++x) {
@@ -71,40 +80,88 @@ Page photoPage() {
   return p;
 }
 
+const char* const kPages[] = {"text-fine", "text-standard", "cover", "photo", "white"};
+
+Page makePage(const std::string& name) {
+  if (name == "text-fine") return textPage("text-fine", true, 2200, 200);
+  if (name == "text-standard") return textPage("text-standard", false, 1100, 200);
+  if (name == "cover") return coverPage();
+  if (name == "photo") return photoPage();
+  return Page{"white", 2200, std::vector<uint8_t>(2200 * kRowBytes, 0)};
+}
+
 const std::vector<Page>& pages() {
-  static const std::vector<Page> all = {textPage("dense text, fine", true, 2200, 200),
-                                        textPage("text, standard", false, 1100, 200), coverPage(), photoPage()};
+  static const std::vector<Page> all = [] {
+    std::vector<Page> v;
+    for (const char* name : kPages) v.push_back(makePage(name));
+    return v;
+  }();
   return all;
 }
 
+// A codec under test: prepare() does every set-up outside the timed part,
+// encode() and decode() are what is timed and counted.
+class Codec {
+ public:
+  virtual ~Codec() = default;
+  virtual void prepare(const Page& page, const std::vector<uint8_t>& stream) = 0;
+  virtual size_t encode() = 0;  // returns the coded size
+  virtual size_t decode() = 0;  // returns the rows decoded into output()
+  const std::vector<uint8_t>& output() const { return out_; }
+
+ protected:
+  std::vector<uint8_t> out_;
+};
+
 // --- Quorvex ---
 
-std::vector<uint8_t> quorvexEncode(const Page& p) {
-  std::vector<uint8_t> stream;
-  stream.reserve(size_t(p.rows) * 64);
-  std::vector<uint8_t> raster(4096, 0), line(kLineBufferSize);
-  const TLineCoding coding{kWidth, 0, false};
-  for (int y = 0; y < p.rows; ++y) {
-    std::memcpy(raster.data(), &p.bits[size_t(y) * kRowBytes], kRowBytes);
-    const size_t n = codeRasterLine(raster.data(), coding, line.data());
-    stream.insert(stream.end(), line.begin(), line.begin() + long(n));
+class QuorvexCodec : public Codec {
+ public:
+  void prepare(const Page& page, const std::vector<uint8_t>& stream) override {
+    page_ = &page;
+    stream_ = stream;
+    coded_.reserve(size_t(page.rows) * 64 + 4096);
+    raster_.assign(4096, 0);
+    out_.assign(page.bits.size() + kRowBytes, 0);
   }
-  uint8_t end[16];
-  stream.insert(stream.end(), end, end + buildPageEndCodes(end));
-  return stream;
+  size_t encode() override {
+    coded_.clear();
+    const TLineCoding coding{kWidth, 0, false};
+    uint8_t line[kLineBufferSize];
+    for (int y = 0; y < page_->rows; ++y) {
+      std::memcpy(raster_.data(), &page_->bits[size_t(y) * kRowBytes], kRowBytes);
+      const size_t n = codeRasterLine(raster_.data(), coding, line);
+      coded_.insert(coded_.end(), line, line + n);
+    }
+    uint8_t end[16];
+    coded_.insert(coded_.end(), end, end + buildPageEndCodes(end));
+    return coded_.size();
+  }
+  size_t decode() override {
+    size_t rows = 0;
+    TT4Decoder decoder;
+    decoder.decode(stream_.data(), stream_.size(), stream_.size(), [&](const uint8_t* line, int bytes) {
+      std::memcpy(&out_[rows * kRowBytes], line, size_t(std::min(bytes, kRowBytes)));
+      ++rows;
+    });
+    return rows;
+  }
+  const std::vector<uint8_t>& coded() const { return coded_; }
+
+ private:
+  const Page* page_ = nullptr;
+  std::vector<uint8_t> stream_, coded_, raster_;
+};
+
+// The page coded by Quorvex: the stream every decoder is given.
+std::vector<uint8_t> quorvexStream(const Page& p) {
+  QuorvexCodec q;
+  q.prepare(p, {});
+  q.encode();
+  return q.coded();
 }
 
-size_t quorvexDecode(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out) {
-  size_t rows = 0;
-  TT4Decoder decoder;
-  decoder.decode(stream.data(), stream.size(), stream.size(), [&](const uint8_t* line, int bytes) {
-    std::memcpy(&out[rows * kRowBytes], line, size_t(std::min(bytes, kRowBytes)));
-    ++rows;
-  });
-  return rows;
-}
-
-// --- libtiff on an in-memory file ---
+// --- libtiff, on an in-memory file opened once ---
 
 struct MemFile {
   std::vector<uint8_t> data;
@@ -135,71 +192,200 @@ toff_t memSize(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
 int memMap(thandle_t, void**, toff_t*) { return 0; }
 void memUnmap(thandle_t, void*, toff_t) {}
 
-TIFF* memOpen(MemFile& m, const char* mode) {
-  m.pos = 0;
-  return TIFFClientOpen("mem", mode, &m, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
-}
-
-void libtiffEncode(const Page& p, MemFile& m) {
-  m.data.clear();
-  TIFF* tif = memOpen(m, "w");
+void setFaxFields(TIFF* tif, int rows) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.rows);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
   TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rows);
-  TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(p.bits.data()), tmsize_t(p.bits.size()));
-  TIFFClose(tif);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 196.0);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 }
 
-void libtiffDecode(MemFile& m, std::vector<uint8_t>& out) {
-  TIFF* tif = memOpen(m, "r");
-  TIFFReadEncodedStrip(tif, 0, out.data(), tmsize_t(out.size()));
-  TIFFClose(tif);
-}
-
-void encodeQuorvex(benchmark::State& state, const Page* p) {
-  for (auto _ : state) benchmark::DoNotOptimize(quorvexEncode(*p));
-  state.SetItemsProcessed(int64_t(state.iterations()) * p->rows);
-}
-void encodeLibtiff(benchmark::State& state, const Page* p) {
-  MemFile m;
-  for (auto _ : state) {
-    libtiffEncode(*p, m);
-    benchmark::DoNotOptimize(m.data.data());
+class LibtiffCodec : public Codec {
+ public:
+  ~LibtiffCodec() override {
+    if (writer_) TIFFClose(writer_);
+    if (reader_) TIFFClose(reader_);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * p->rows);
-}
-void decodeQuorvex(benchmark::State& state, const Page* p) {
-  const auto stream = quorvexEncode(*p);
-  std::vector<uint8_t> out(p->bits.size() + kRowBytes);
-  if (quorvexDecode(stream, out) != size_t(p->rows) || std::memcmp(out.data(), p->bits.data(), p->bits.size()))
-    state.SkipWithError("Quorvex decoded a different page");
-  for (auto _ : state) benchmark::DoNotOptimize(quorvexDecode(stream, out));
-  state.SetItemsProcessed(int64_t(state.iterations()) * p->rows);
-}
-void decodeLibtiff(benchmark::State& state, const Page* p) {
-  MemFile m;
-  libtiffEncode(*p, m);
-  std::vector<uint8_t> out(p->bits.size());
-  libtiffDecode(m, out);
-  if (out != p->bits) state.SkipWithError("libtiff decoded a different page");
-  for (auto _ : state) {
-    libtiffDecode(m, out);
-    benchmark::DoNotOptimize(out.data());
+  void prepare(const Page& page, const std::vector<uint8_t>& stream) override {
+    page_ = &page;
+    work_ = page.bits;  // libtiff's encoder may scribble on its input
+    out_.assign(page.bits.size(), 0);
+    writer_ = TIFFClientOpen("w", "w", &written_, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+    setFaxFields(writer_, page.rows);
+    // The reader gets the same coded data as the other decoders.
+    MemFile file;
+    TIFF* tif = TIFFClientOpen("r", "w", &file, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+    setFaxFields(tif, page.rows);
+    TIFFWriteRawStrip(tif, 0, const_cast<uint8_t*>(stream.data()), tmsize_t(stream.size()));
+    TIFFClose(tif);
+    read_ = std::move(file);
+    read_.pos = 0;
+    reader_ = TIFFClientOpen("r", "r", &read_, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+    stream_ = stream;
   }
+  // The strip is written again in place each time: the container is not reopened.
+  size_t encode() override {
+    std::memcpy(work_.data(), page_->bits.data(), work_.size());
+    return size_t(TIFFWriteEncodedStrip(writer_, 0, work_.data(), tmsize_t(work_.size())));
+  }
+  // Decoding from a buffer: libtiff's codec without the file's strip reading.
+  size_t decode() override {
+    if (!TIFFReadFromUserBuffer(reader_, 0, stream_.data(), tmsize_t(stream_.size()), out_.data(), tmsize_t(out_.size())))
+      return 0;
+    return size_t(page_->rows);
+  }
+
+ private:
+  const Page* page_ = nullptr;
+  std::vector<uint8_t> work_, stream_;
+  MemFile written_, read_;
+  TIFF* writer_ = nullptr;
+  TIFF* reader_ = nullptr;
+};
+
+// --- spandsp: its T.4 transmit and receive contexts, made once ---
+
+class SpandspCodec : public Codec {
+ public:
+  ~SpandspCodec() override {
+    if (tx_) t4_tx_free(tx_);
+    if (rx_) t4_rx_free(rx_);
+    for (const std::string& f : files_) unlink(f.c_str());
+  }
+  void prepare(const Page& page, const std::vector<uint8_t>& stream) override {
+    page_ = &page;
+    stream_ = stream;
+    out_.assign(page.bits.size() + kRowBytes, 0);
+    coded_.resize(page.bits.size() * 2 + 65536);
+    // The transmit context takes the page's format from a TIFF file; rows come
+    // from the read handler.
+    const std::string tiff = tempName("tx");
+    TIFF* tif = TIFFOpen(tiff.c_str(), "w");
+    setFaxFields(tif, page.rows);
+    std::vector<uint8_t> copy = page.bits;
+    TIFFWriteEncodedStrip(tif, 0, copy.data(), tmsize_t(copy.size()));
+    TIFFClose(tif);
+    tx_ = t4_tx_init(nullptr, tiff.c_str(), -1, -1);
+    t4_tx_set_tx_encoding(tx_, T4_COMPRESSION_ITU_T4_1D);
+    t4_tx_set_min_bits_per_row(tx_, 0);
+    t4_tx_set_row_read_handler(tx_, readRow, this);
+    rx_ = t4_rx_init(nullptr, tempName("rx").c_str(), T4_COMPRESSION_ITU_T4_1D);
+    t4_rx_set_rx_encoding(rx_, T4_COMPRESSION_ITU_T4_1D);
+    t4_rx_set_image_width(rx_, kWidth);
+    t4_rx_set_row_write_handler(rx_, writeRow, this);
+  }
+  size_t encode() override {
+    row_ = 0;
+    t4_tx_start_page(tx_);
+    const int n = t4_tx_get_chunk(tx_, coded_.data(), int(coded_.size()));
+    t4_tx_end_page(tx_);
+    return size_t(n);
+  }
+  size_t decode() override {
+    row_ = 0;
+    t4_rx_start_page(rx_);
+    t4_rx_put_chunk(rx_, stream_.data(), int(stream_.size()));
+    t4_rx_end_page(rx_);
+    return size_t(row_);
+  }
+
+ private:
+  std::string tempName(const char* what) {
+    files_.push_back("/tmp/qvx-bench-" + std::to_string(getpid()) + "-" + what + ".tif");
+    return files_.back();
+  }
+  static int readRow(void* user, uint8_t buf[], size_t len) {
+    auto* s = static_cast<SpandspCodec*>(user);
+    if (s->row_ >= s->page_->rows) return 0;
+    std::memcpy(buf, &s->page_->bits[size_t(s->row_++) * kRowBytes], std::min<size_t>(len, kRowBytes));
+    return int(len);
+  }
+  static int writeRow(void* user, const uint8_t buf[], size_t len) {
+    auto* s = static_cast<SpandspCodec*>(user);
+    if (len == 0 || s->row_ > s->page_->rows) return 0;
+    std::memcpy(&s->out_[size_t(s->row_++) * kRowBytes], buf, std::min<size_t>(len, kRowBytes));
+    return 0;
+  }
+
+  const Page* page_ = nullptr;
+  std::vector<uint8_t> stream_, coded_;
+  std::vector<std::string> files_;
+  t4_tx_state_t* tx_ = nullptr;
+  t4_rx_state_t* rx_ = nullptr;
+  int row_ = 0;
+};
+
+const char* const kCodecs[] = {"quorvex", "libtiff", "spandsp"};
+
+std::unique_ptr<Codec> makeCodec(const std::string& name) {
+  if (name == "quorvex") return std::make_unique<QuorvexCodec>();
+  if (name == "libtiff") return std::make_unique<LibtiffCodec>();
+  if (name == "spandsp") return std::make_unique<SpandspCodec>();
+  return nullptr;
+}
+
+// A codec prepared for one page, its decoder's output checked once.
+std::unique_ptr<Codec> preparedCodec(const std::string& name, const Page& p, std::string& error) {
+  auto codec = makeCodec(name);
+  codec->prepare(p, quorvexStream(p));
+  const size_t rows = codec->decode();
+  size_t row = 0;
+  while (row < size_t(p.rows) && std::memcmp(&codec->output()[row * kRowBytes], &p.bits[row * kRowBytes], kRowBytes) == 0)
+    ++row;
+  if (rows != size_t(p.rows) || row < size_t(p.rows))
+    error = name + " decoded " + std::to_string(rows) + " rows, not the page (row " + std::to_string(row) + " differs)";
+  return codec;
+}
+
+void run(benchmark::State& state, const Page* p, const std::string& codecName, bool encode) {
+  std::string error;
+  auto codec = preparedCodec(codecName, *p, error);
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(encode ? codec->encode() : codec->decode());
   state.SetItemsProcessed(int64_t(state.iterations()) * p->rows);
 }
 
-// Collects each run's time per iteration to print the ratios at the end.
+// One operation under callgrind, collected alone.
+int count(const std::string& what) {
+  const size_t a = what.find('/'), b = what.rfind('/');
+  if (a == std::string::npos || a == b) return 2;
+  const std::string op = what.substr(0, a), page = what.substr(a + 1, b - a - 1), codecName = what.substr(b + 1);
+  for (const char* name : kPages) {
+    if (page != name || !makeCodec(codecName) || (op != "encode" && op != "decode")) continue;
+    const Page p = makePage(name);
+    std::string error;
+    auto codec = preparedCodec(codecName, p, error);
+    if (!error.empty()) {
+      std::cerr << error << "\n";
+      return 1;
+    }
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;
+    const size_t n = op == "encode" ? codec->encode() : codec->decode();
+    CALLGRIND_TOGGLE_COLLECT;
+    benchmark::DoNotOptimize(n);
+    return 0;
+  }
+  std::cerr << "unknown operation " << what << "\n";
+  return 2;
+}
+
+// Collects each run's time per iteration (the median with repetitions) to
+// print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      times[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -208,23 +394,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Page& p : pages()) {
-    for (const char* op : {"encode", "decode"}) {
-      const std::string base = std::string(op) + "/" + p.name;
-      const bool enc = std::strcmp(op, "encode") == 0;
-      benchmark::RegisterBenchmark((base + "/quorvex").c_str(), enc ? encodeQuorvex : decodeQuorvex, &p);
-      benchmark::RegisterBenchmark((base + "/libtiff").c_str(), enc ? encodeLibtiff : decodeLibtiff, &p);
-    }
+  if (argc == 3 && std::strcmp(argv[1], "--count") == 0) return count(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (const char* op : {"encode", "decode"})
+      for (const char* page : kPages)
+        for (const char* c : kCodecs) std::cout << op << "/" << page << "/" << c << "\n";
+    return 0;
   }
+  for (const char* op : {"encode", "decode"})
+    for (const Page& p : pages())
+      for (const char* c : kCodecs) {
+        const bool enc = std::strcmp(op, "encode") == 0;
+        const std::string name = std::string(op) + "/" + p.name + "/" + c;
+        benchmark::RegisterBenchmark(name.c_str(), [&p, c, enc](benchmark::State& s) { run(s, &p, c, enc); });
+      }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::cout << "\nlibtiff time / Quorvex time (above 1: Quorvex faster)\n";
-  for (const Page& p : pages())
-    for (const char* op : {"encode", "decode"}) {
-      const std::string base = std::string(op) + "/" + p.name;
-      const double q = reporter.times[base + "/quorvex"], l = reporter.times[base + "/libtiff"];
-      if (q > 0 && l > 0) std::printf("  %-6s %-28s %5.2f\n", op, p.name, l / q);
+  std::cout << "\npeer time / Quorvex time (above 1: Quorvex faster)\n";
+  std::printf("  %-6s %-14s %8s %8s\n", "", "page", "libtiff", "spandsp");
+  for (const char* op : {"encode", "decode"})
+    for (const Page& p : pages()) {
+      const std::string base = std::string(op) + "/" + p.name + "/";
+      const double q = reporter.times[base + "quorvex"];
+      if (q <= 0) continue;
+      std::printf("  %-6s %-14s %8.2f %8.2f\n", op, p.name, reporter.times[base + "libtiff"] / q,
+                  reporter.times[base + "spandsp"] / q);
     }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Any bytes through one converter input reader into an APF file.
 #include "FuzzFile.h"
 #include "faximage/ConverterEngine.h"
+#include "faximage/InputType.h"
 #include "faximage/TextReader.h"
 
 namespace {
@@ -17,6 +18,12 @@ const char* kExt = "DCX";
 #elif defined(QVX_FUZZ_READER_bmp)
 const qvx::TFaxInputDocumentType kType = qvx::idBmp;
 const char* kExt = "BMP";
+#elif defined(QVX_FUZZ_READER_image)
+const qvx::TFaxInputDocumentType kType = qvx::idImage;
+const char* kExt = "PNG";
+#elif defined(QVX_FUZZ_READER_pdf)
+const qvx::TFaxInputDocumentType kType = qvx::idPdf;
+const char* kExt = "PDF";
 #else
 const qvx::TFaxInputDocumentType kType = qvx::idText;
 const char* kExt = "TXT";
@@ -25,6 +32,7 @@ const char* kExt = "TXT";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qvx::detectInputType(data, size);  // telling the type reads any bytes too
   const std::string name = fuzzFile(data, size, kExt);
   const bool highRes = size % 2;
   std::unique_ptr<qvx::TConverterEngine> engine;

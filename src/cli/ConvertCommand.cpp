@@ -1,31 +1,40 @@
-// qvxfax convert: a text, TIFF, PCX, DCX or BMP file into an APF fax file.
+// qvxfax convert: a text, TIFF, PCX, DCX, BMP, other image or PDF file into
+// an APF fax file.
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "cli/Args.h"
 #include "cli/Command.h"
 #include "faximage/ApfReader.h"
 #include "faximage/FaxErrors.h"
+#include "faximage/InputType.h"
 #include "faximage/QvxFaxConverter.h"
 
 namespace qvx::cli {
 namespace {
 
 const char* kUsage =
-    "usage: qvxfax convert IN [-o OUT.APF] [--type text|textex|tiff|pcx|dcx|bmp]\n"
+    "usage: qvxfax convert IN [-o OUT.APF] [--type TYPE]\n"
     "                      [--fine] [--wide] [--left-margin N] [--top-margin N]\n"
     "                      [--lines-per-page N] [--tab-stop N] [--small-font]\n"
     "                      [--font FAMILY] [--font-size POINTS] [--no-double-width]\n"
     "                      [--half-height] [--no-center] [--sender-id ID]\n\n"
     "Converts a document into an APF fax file (default: IN with extension .APF).\n"
-    "The type comes from the file's extension unless --type names it:\n"
+    "IN - reads standard input (then -o is needed). The type is found from the\n"
+    "file's content unless --type names it:\n"
     "  text    plain text in the built-in fax font (--small-font for the small one)\n"
     "  textex  plain text in a system font (--font, --font-size)\n"
-    "  tiff    bilevel TIFF, uncompressed or PackBits\n"
+    "  tiff    bilevel TIFF: uncompressed, PackBits, CCITT Group 3 or 4; every page\n"
     "  pcx, dcx, bmp   images (colour BMPs are dithered)\n"
+    "  image   PNG, JPEG, PBM/PGM/PPM, GIF and other images (colour is dithered)\n"
+    "  pdf     every page drawn at the fax resolution, fitted to the page width\n"
     "--fine codes at fine resolution, --wide makes 2048-pixel pages. Narrow images\n"
     "are doubled in width and centred unless --no-double-width / --no-center;\n"
     "--half-height keeps every other line of standard-resolution images.\n"
@@ -33,14 +42,52 @@ const char* kUsage =
 
 TFaxInputDocumentType typeFromName(const std::string& name) {
   static const std::pair<const char*, TFaxInputDocumentType> kTypes[] = {
-      {"text", idText}, {"txt", idText}, {"textex", idTextEx}, {"tiff", idTiff}, {"tif", idTiff},
-      {"pcx", idPcx},   {"dcx", idDcx},  {"bmp", idBmp}};
+      {"text", idText},   {"txt", idText},   {"textex", idTextEx}, {"tiff", idTiff}, {"tif", idTiff},
+      {"pcx", idPcx},     {"dcx", idDcx},    {"bmp", idBmp},       {"image", idImage}, {"png", idImage},
+      {"jpg", idImage},   {"jpeg", idImage}, {"pbm", idImage},     {"pgm", idImage}, {"ppm", idImage},
+      {"pnm", idImage},   {"gif", idImage},  {"pdf", idPdf}};
   std::string lower;
   for (char c : name) lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
   for (const auto& [text, type] : kTypes)
     if (lower == text) return type;
   return idNone;
 }
+
+// Standard input copied into a temporary file, removed when done.
+class StdinFile {
+ public:
+  StdinFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvxfax-stdin-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw std::runtime_error("cannot make a temporary file: " + std::string(std::strerror(errno)));
+    name_ = pattern;
+    char block[65536];
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail("cannot read standard input", fd);
+      if (n == 0) break;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, block + done, size_t(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) fail("cannot write " + name_, fd);
+        done += w;
+      }
+    }
+    if (::close(fd) != 0) fail("cannot write " + name_, -1);
+  }
+  ~StdinFile() { std::filesystem::remove(name_); }
+  const std::string& name() const { return name_; }
+
+ private:
+  [[noreturn]] void fail(const std::string& what, int fd) {
+    const std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    std::filesystem::remove(name_);
+    throw std::runtime_error(what + ": " + reason);
+  }
+  std::string name_;
+};
 
 int runConvert(const std::vector<std::string>& argv) {
   Args args(argv,
@@ -52,13 +99,25 @@ int runConvert(const std::vector<std::string>& argv) {
     return 0;
   }
   if (args.positionals().size() != 1) throw UsageError("convert takes one input file");
-  const std::string input = args.positionals()[0];
+  std::string input = args.positionals()[0];
+  std::unique_ptr<StdinFile> stdinFile;
+  if (input == "-") {
+    if (!args.value("-o")) throw UsageError("reading standard input needs -o OUT.APF");
+    stdinFile = std::make_unique<StdinFile>();
+    input = stdinFile->name();
+  }
+  // The type: --type, else what the content looks like, else the extension.
+  // Content that merely looks like text gives way to an image extension: a
+  // broken image then gets the image reader's error, not a page of garbage.
   std::string typeText = args.value("--type", "");
+  TFaxInputDocumentType type = idNone;
   if (typeText.empty()) {
     typeText = std::filesystem::path(input).extension().string();
     if (!typeText.empty()) typeText.erase(0, 1);
+    type = detectInputTypeOfFile(input);
+    if (type == idText && typeFromName(typeText) != idNone) type = idNone;
   }
-  const TFaxInputDocumentType type = typeFromName(typeText);
+  if (type == idNone) type = typeFromName(typeText);
   if (type == idNone)
     throw UsageError(typeText.empty() ? "cannot tell the input's type: give --type"
                                       : "unknown input type \"" + typeText + "\"");

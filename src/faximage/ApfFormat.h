@@ -14,9 +14,11 @@ constexpr uint32_t kApfFirstPageOffset = 64;
 constexpr int kApfBlockSize = 4096;  // write buffer, read blocks, record cap
 constexpr int kSenderIdLength = 20;
 
-// Limits every writer keeps: the page count is a 16-bit number, and a page
-// is at most about a metre of paper, 8192 lines at fine resolution (half as
-// many at standard resolution).
+// Limits every writer and reader keeps: the page count is a 16-bit number,
+// and a page is at most about a metre of paper, 8192 lines at fine
+// resolution (half as many at standard resolution): maxPageLines(flags). A
+// reader that meets a longer page keeps the lines up to the limit and
+// reports the page as damaged.
 constexpr int kApfMaxPages = 65535;
 constexpr int kMaxPageLinesFine = 8192;
 

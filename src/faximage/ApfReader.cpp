@@ -87,11 +87,12 @@ int TApfReader::readPiece(uint8_t* buffer, size_t& length) {
     want = std::min<size_t>(size_t(word[0] | (word[1] << 8)), kApfBlockSize);
   }
   if (int rc = readAt(piecePos_, buffer, want, got)) return rc;
-  // A block may come short once; a record must be whole.
-  if (got < want && (records_ || got == 0)) return ecReadBeyondEof;
   piecePos_ += got;
   pageRead_ += uint32_t(got);
   length = got;
+  // A block may come short once; a record must be whole. The bytes that did
+  // come are in the buffer all the same.
+  if (got < want && (records_ || got == 0)) return ecReadBeyondEof;
   return 0;
 }
 
@@ -99,16 +100,26 @@ int TApfReader::readPageData(int page, TApfPageData& data) {
   data.bytes.clear();
   data.streamEnds.clear();
   data.chunkEnds.clear();
-  int rc = startPage(page, data.header);
+  data.missingBytes = 0;
+  if (int rc = startPage(page, data.header)) return rc;
   uint8_t piece[kApfBlockSize];
-  while (rc == 0 && pageRead_ < pageLength_) {
+  while (pageRead_ < pageLength_) {
     size_t length = 0;
-    if ((rc = readPiece(piece, length)) != 0) break;
-    data.bytes.insert(data.bytes.end(), piece, piece + length);
-    data.streamEnds.push_back(data.bytes.size());
-    data.chunkEnds.push_back(std::min(pageRead_, pageLength_));
+    const int rc = readPiece(piece, length);
+    if (rc != 0 && rc != ecReadBeyondEof) return rc;
+    if (length > 0) {
+      data.bytes.insert(data.bytes.end(), piece, piece + length);
+      data.streamEnds.push_back(data.bytes.size());
+      data.chunkEnds.push_back(std::min(pageRead_, pageLength_));
+    }
+    // The file ends before the image length does (a page cut off, as by a
+    // dropped line): what was read is kept and the rest counted as missing.
+    if (rc == ecReadBeyondEof) {
+      data.missingBytes = pageLength_ - std::min(pageRead_, pageLength_);
+      break;
+    }
   }
-  return rc == ecReadBeyondEof ? ecFaxBadFormat : rc;
+  return 0;
 }
 
 int readFaxHeader(const std::string& fileName, TApfFileHeader& header) {

@@ -20,6 +20,9 @@ struct TApfPageData {
   std::vector<uint8_t> bytes;
   std::vector<size_t> streamEnds;
   std::vector<uint32_t> chunkEnds;
+  // Bytes of the image length that lie past the end of the file (a page cut
+  // off, as by a dropped line); the data read up to there is kept.
+  uint32_t missingBytes = 0;
 
   // Chunk i: one line record of a page with length words (the last holds
   // the page end), or one 4096-byte block of a page without.
@@ -48,13 +51,15 @@ class TApfReader {
   // kApfBlockSize bytes): with length words the next line record's coded
   // bytes (its length word capped at 4096), else the next block of up to
   // 4096 bytes, never past the image length. At the end of the page's data
-  // a piece has 0 bytes; data ending before the image length gives -100.
+  // a piece has 0 bytes; data ending before the image length gives -100
+  // (with the bytes that did come in the buffer).
   int startPage(int page, TApfPageHeader& pageHeader);
   int readPiece(uint8_t* buffer, size_t& length);
   // Page bytes read so far, length words included.
   uint32_t pageBytesRead() const { return pageRead_; }
 
-  // Page's whole data: its pieces joined (-8001 when the data ends early).
+  // Page's whole data: its pieces joined; data ending before the image length
+  // is kept and the rest counted in missingBytes.
   int readPageData(int page, TApfPageData& data);
 
  private:

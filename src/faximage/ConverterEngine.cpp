@@ -16,8 +16,14 @@ void TConverterEngine::decideImageLayout(int64_t w) {
   doubleWidth = (options & coDoubleWidth) && !highRes && room >= 2 * w;
   halfHeight = (options & coHalfHeight) && !highRes && !doubleWidth;
   centerOffset = 0;
-  if ((options & coCenterImage) && pageWidth - w > 15)
-    centerOffset = int(doubleWidth ? (pageWidth - 2 * w) / 32 : (pageWidth - w) / 16);
+  if ((options & coCenterImage) && pageWidth - w > 15) {
+    // The offset centres the image on the whole page, but the rows also start
+    // after the left margin: never shift them further than the room left there.
+    const int64_t scale = doubleWidth ? 2 : 1;
+    const int64_t centred = (pageWidth - scale * w) / (16 * scale);
+    const int64_t fits = std::max<int64_t>(0, (room / scale - w) / 8);
+    centerOffset = int(std::min(centred, fits));
+  }
 }
 
 size_t TConverterEngine::codeRasterLine(const uint8_t* rasterLine) {
@@ -35,6 +41,8 @@ std::unique_ptr<TConverterEngine> createConverterEngine(TFaxInputDocumentType ty
     case idPcx: engine->reader = makePcxReader(); engine->defaultExtension = "PCX"; break;
     case idDcx: engine->reader = makeDcxReader(); engine->defaultExtension = "DCX"; break;
     case idBmp: engine->reader = makeBmpReader(); engine->defaultExtension = "BMP"; break;
+    case idImage: engine->reader = makeImageReader(); engine->defaultExtension = "PNG"; break;
+    case idPdf: engine->reader = makePdfReader(); engine->defaultExtension = "PDF"; break;
     case idUser: break;
     case idText:
     case idTextEx:
@@ -51,6 +59,14 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + ext;
 }
 
+// An input name without an extension gets the default one, unless a file of
+// that very name exists (scans and downloads often have no extension).
+std::string inputName(const std::string& name, const std::string& ext) {
+  std::error_code ec;
+  if (!name.empty() && std::filesystem::is_regular_file(name, ec)) return name;
+  return withDefaultExtension(name, ext);
+}
+
 std::string outputName(const std::string& inName, const std::string& outName) {
   if (outName.empty()) return std::filesystem::path(inName).replace_extension("APF").string();
   return withDefaultExtension(outName, "APF");
@@ -63,7 +79,7 @@ class Conversion {
   int run(const std::string& in, const std::string& out) {
     e_.currentPage = e_.currentLine = e_.lastPageStarted = 0;
     e_.bytesRead = e_.bytesToRead = 0;
-    const std::string inName = withDefaultExtension(in, e_.defaultExtension);
+    const std::string inName = inputName(in, e_.defaultExtension);
     if (inName.empty()) return ecFileNotFound;
     if (!e_.reader) return ecBadArgument;
     const std::string outName = outputName(inName, out);

@@ -23,7 +23,9 @@ enum TFaxCvtOptions : uint32_t {
 };
 constexpr uint32_t kAllCvtOptions = 31;
 
-enum TFaxInputDocumentType { idNone, idText, idTextEx, idTiff, idPcx, idDcx, idBmp, idBitmap, idUser };
+// idImage: PNG, JPEG, PBM/PGM/PPM and other formats Qt's image readers
+// know; idPdf: PDF documents.
+enum TFaxInputDocumentType { idNone, idText, idTextEx, idTiff, idPcx, idDcx, idBmp, idBitmap, idUser, idImage, idPdf };
 
 enum TCvtStatusKind { csStart, csLine, csEnd };
 

@@ -13,6 +13,8 @@ std::unique_ptr<TInputReader> makeTiffReader();
 std::unique_ptr<TInputReader> makePcxReader();
 std::unique_ptr<TInputReader> makeDcxReader();
 std::unique_ptr<TInputReader> makeBmpReader();
+std::unique_ptr<TInputReader> makeImageReader();  // formats Qt reads (PNG, JPEG, PNM, ...)
+std::unique_ptr<TInputReader> makePdfReader();
 
 // Reads a whole input file (readers work on it in memory); negated I/O code
 // on failure.

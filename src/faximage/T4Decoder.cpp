@@ -18,19 +18,34 @@ inline uint32_t peek13(const uint8_t* data, size_t size, size_t pos) {
   return (v >> (pos & 7)) & 0x1FFF;
 }
 
-void setBits(uint8_t* line, int from, int count) {
-  int to = from + count;
-  while (from < to && (from & 7)) {
-    line[from >> 3] |= uint8_t(0x80 >> (from & 7));
-    ++from;
+// Sets `count` pixels black from pixel `from` on: the partial bytes at both
+// ends through masks, the whole bytes between with word stores.
+inline void setBits(uint8_t* line, int from, int count) {
+  if (count <= 0) return;
+  const int last = from + count - 1;
+  uint8_t* first = line + (from >> 3);
+  uint8_t* end = line + (last >> 3);
+  const uint8_t head = uint8_t(0xFF >> (from & 7)), tail = uint8_t(0xFF << (7 - (last & 7)));
+  if (first == end) {
+    *first |= head & tail;
+    return;
   }
-  if (to - from >= 8) {
-    std::memset(line + (from >> 3), 0xFF, size_t((to - from) >> 3));
-    from += (to - from) & ~7;
-  }
-  while (from < to) {
-    line[from >> 3] |= uint8_t(0x80 >> (from & 7));
-    ++from;
+  *first |= head;
+  *end |= tail;
+  uint8_t* p = first + 1;
+  const size_t n = size_t(end - p);
+  static const uint64_t ones = ~uint64_t(0);
+  if (n >= 8) {
+    for (size_t done = 0; done + 8 < n; done += 8) std::memcpy(p + done, &ones, 8);
+    std::memcpy(p + n - 8, &ones, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &ones, 4);
+    std::memcpy(p + n - 4, &ones, 4);
+  } else if (n >= 2) {
+    std::memcpy(p, &ones, 2);
+    std::memcpy(p + n - 2, &ones, 2);
+  } else if (n == 1) {
+    *p = 0xFF;
   }
 }
 
@@ -47,6 +62,7 @@ TT4Decoder::TT4Decoder() : tables_(decodeTables()) {
 
 void TT4Decoder::startPage() {
   std::memset(line_, 0, sizeof line_);
+  inked_ = false;
   linePos_ = 0;
   colour_ = 0;
   node_ = 0;
@@ -63,22 +79,35 @@ void TT4Decoder::runCode(int run, const LineSink&) {
   if (beforeFirstEol_) return;
   const int bytePos = linePos_ >> 3;
   if (run / 8 + bytePos < kDecodeLineBytes) {
-    if (colour_) setBits(line_, linePos_, run);
+    if (colour_) {
+      setBits(line_, linePos_, run);
+      inked_ = true;
+    }
     linePos_ += run;
   }
   if (run < 64) colour_ ^= 1;
 }
 
-void TT4Decoder::eolCode(const LineSink& sink) {
-  if (linePos_ != 0) {
-    const int bytes = linePos_ >> 3;
-    if (bytes == kNormalLineBytes || bytes == kWideLineBytes) {
-      ++lines_;
-      sink(line_, bytes);
-    }
-    std::memset(line_, 0, size_t(bytes) + 1);
-    linePos_ = 0;
+// Gives out the line ended at bit `linePos` when it is 216 or 256 whole
+// bytes long, and starts the next one.
+inline void TT4Decoder::closeLine(int& linePos, const LineSink& sink) {
+  if (linePos == 0) return;
+  const int bytes = linePos >> 3;
+  if (bytes == kNormalLineBytes || bytes == kWideLineBytes) {
+    ++lines_;
+    sink(line_, bytes);
   }
+  if (inked_) std::memset(line_, 0, size_t(bytes) + 1);  // white lines left it clear
+  inked_ = false;
+  linePos = 0;
+}
+
+void TT4Decoder::endOfData(const LineSink& sink) {
+  if (eolCount_ < 3) closeLine(linePos_, sink);
+}
+
+void TT4Decoder::eolCode(const LineSink& sink) {
+  closeLine(linePos_, sink);
   colour_ = 0;  // every line starts white
   ++eolCount_;
   beforeFirstEol_ = false;
@@ -102,10 +131,29 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
       int colour = colour_, linePos = linePos_, eolCount = eolCount_;
       bool before = beforeFirstEol_;
       const TDecodeStep* steps = tables_.step[colour];
-      while ((pos >> 3) < fastLimit && pos < endBits) {
+      const size_t limit = std::min(endBits, fastLimit * 8);
+      while (pos < limit) {
         uint64_t window;
         std::memcpy(&window, data + (pos >> 3), 8);
         window >>= (pos & 7);  // at least 57 valid bits
+        const TDecodeStep s = steps[window & 0x1FFF];
+        if (s.kind == tnRun) {
+          pos += s.bits;
+          eolCount = 0;
+          if (before) continue;
+          if (s.run / 8 + (linePos >> 3) < kDecodeLineBytes) {
+            if (colour) {
+              setBits(line_, linePos, s.run);
+              inked_ = true;
+            }
+            linePos += s.run;
+          }
+          if (s.run < 64) {
+            colour ^= 1;
+            steps = tables_.step[colour];
+          }
+          continue;
+        }
         if ((window & 0x7FF) == 0) {
           // Eleven or more zero bits: fill, then EOL at the next 1 bit.
           const int zeros = window ? std::countr_zero(window) : 64;
@@ -115,36 +163,16 @@ size_t TT4Decoder::decode(const uint8_t* data, size_t size, size_t to, const Lin
             break;
           }
           pos += size_t(zeros) + 1;
-          colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
-          eolCode(sink);
-          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
-          steps = tables_.step[colour];
+          closeLine(linePos, sink);  // an EOL, as eolCode() on the locals
+          colour = 0;
+          ++eolCount;
+          before = false;
+          steps = tables_.step[0];
           if (eolCount >= 3) break;  // the rest of this byte goes bit by bit
           continue;
         }
-        const TDecodeStep& s = steps[window & 0x1FFF];
+        // Not a code of this colour (an EOL always starts with eleven zeros).
         pos += s.bits;
-        if (s.kind == tnRun) {
-          eolCount = 0;
-          if (before) continue;
-          if (s.run / 8 + (linePos >> 3) < kDecodeLineBytes) {
-            if (colour) setBits(line_, linePos, s.run);
-            linePos += s.run;
-          }
-          if (s.run < 64) {
-            colour ^= 1;
-            steps = tables_.step[colour];
-          }
-          continue;
-        }
-        colour_ = colour, linePos_ = linePos, eolCount_ = eolCount, beforeFirstEol_ = before;
-        if (s.kind == tnEol) {
-          eolCode(sink);
-          colour = colour_, linePos = linePos_, eolCount = eolCount_, before = beforeFirstEol_;
-          steps = tables_.step[colour];
-          if (eolCount >= 3) break;
-          continue;
-        }
         if (s.kind == tnDeadEnd) deadEnd();
         else node_ = s.node;
         break;

@@ -26,6 +26,9 @@ class TT4Decoder {
   // the byte position reached. Stops early, at a byte boundary, once the
   // page has ended.
   size_t decode(const uint8_t* data, size_t size, size_t to, const LineSink& sink);
+  // The data ended before the page's end codes: gives out the line being
+  // decoded when it is complete (it had no EOL after it).
+  void endOfData(const LineSink& sink);
   bool pageEnded() const { return eolCount_ >= 3 && (bitPos_ & 7) == 0; }
   int linesDecoded() const { return lines_; }
   int badCodes() const { return badCodes_; }
@@ -33,11 +36,13 @@ class TT4Decoder {
  private:
   void runCode(int run, const LineSink& sink);
   void eolCode(const LineSink& sink);
+  void closeLine(int& linePos, const LineSink& sink);
   void deadEnd();
 
   const TDecodeTables& tables_;
   uint8_t line_[kDecodeLineBytes + 16];
   int linePos_ = 0;  // in bits
+  bool inked_ = false;  // black pixels set since the line was cleared
   int colour_ = 0;
   int node_ = 0;
   bool skipOnes_ = false;

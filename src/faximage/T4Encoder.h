@@ -26,29 +26,4 @@ size_t codeRasterLine(const uint8_t* raster, const TLineCoding& coding, uint8_t*
 // `out` and returns its length (12).
 size_t buildPageEndCodes(uint8_t* out);
 
-// Writes codes least significant bit first into a byte buffer.
-class TBitWriter {
- public:
-  explicit TBitWriter(uint8_t* out) : out_(out) {}
-  void put(uint32_t bits, int length) {
-    acc_ |= uint64_t(bits) << used_;
-    used_ += length;
-    if (used_ >= 32) {
-      for (int i = 0; i < 4; ++i) out_[pos_++] = uint8_t(acc_ >> (8 * i));
-      acc_ >>= 32;
-      used_ -= 32;
-    }
-  }
-  void putRun(int colour, int run);  // make-up codes as needed, then terminating code
-  // Zero-fills the open byte, adds one zero byte (two when the codes end on a
-  // byte boundary) and returns the record length.
-  size_t closeLine();
-
- private:
-  uint8_t* out_;
-  size_t pos_ = 0;
-  uint64_t acc_ = 0;
-  int used_ = 0;
-};
-
 }  // namespace qvx

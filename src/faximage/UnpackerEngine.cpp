@@ -74,23 +74,42 @@ void TUnpackerEngine::emitLine(const uint8_t* line, int len, bool invert, bool h
     if (outputLine_) outputLine_(false, false, buffer, len, page);
 }
 
+std::vector<std::string> TPageDamage::texts(int page) const {
+  std::vector<std::string> out;
+  const std::string prefix = "page " + std::to_string(page) + ": ";
+  if (missingBytes > 0)
+    out.push_back(prefix + "image length runs past the end of the file by " + std::to_string(missingBytes) +
+                  (missingBytes == 1 ? " byte" : " bytes"));
+  if (lineLimit > 0) out.push_back(prefix + "longer than " + std::to_string(lineLimit) + " lines, cut there");
+  return out;
+}
+
 int TUnpackerEngine::decodePage(const std::string& fileName, int page, bool invert) {
+  damage_ = {};
   TApfReader reader;
   if (int rc = reader.open(fileName)) return rc;
   TApfPageData data;
   if (int rc = reader.readPageData(page, data)) return rc;
   reader.close();
+  damage_.missingBytes = data.missingBytes;
 
   const bool highRes = data.header.flags & pfHighRes;
   const uint32_t total = data.header.imageLength;
   const bool compress = wsFrom_ != 0 && wsTo_ != 0;
   static const uint8_t kBlank[1] = {0};
   uint32_t pending = 0;
+  int lines = 0;
 
   auto blanks = [&](uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) emitLine(kBlank, 0, invert, highRes, page);
   };
+  const int maxLines = maxPageLines(data.header.flags);
   auto sink = [&](const uint8_t* line, int bytes) {
+    if (lines == maxLines) {
+      damage_.lineLimit = maxLines;
+      return;
+    }
+    ++lines;
     if (compress) {
       if (std::all_of(line, line + bytes, [](uint8_t b) { return b == 0; })) {
         ++pending;
@@ -108,13 +127,15 @@ int TUnpackerEngine::decodePage(const std::string& fileName, int page, bool inve
   int lastYieldBlock = 0;
   for (size_t i = 0; i < data.streamEnds.size() && !decoder.pageEnded(); ++i) {
     decoder.decode(data.bytes.data(), data.bytes.size(), data.streamEnds[i], sink);
-    if (flags_ & ufAbort) break;
+    if ((flags_ & ufAbort) || damage_.lineLimit > 0) break;
     if ((flags_ & ufYield) && yield_ && decoder.linesDecoded() / 16 != lastYieldBlock) {
       lastYieldBlock = decoder.linesDecoded() / 16;
       if ((result = yield_()) < 0) break;
     }
     if (status_) status_(fileName, page, std::min(data.chunkEnds[i], total), total);
   }
+  // Data that ends without the page's end codes: keep its last whole line.
+  if (!decoder.pageEnded() && result == 0 && !(flags_ & ufAbort)) decoder.endOfData(sink);
   if (compress && pending > 0 && wsFrom_ != wsTo_) blanks(pending >= wsFrom_ ? wsTo_ : pending);
   badCodes_ = decoder.badCodes();
   if (status_) status_(fileName, page, total, total);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "faximage/ApfFormat.h"
 #include "faximage/MonoBitmap.h"
@@ -13,6 +14,16 @@ namespace qvx {
 
 class TFaxDocumentWriter;
 class TPageImageBuilder;
+
+// What was wrong with the last page decoded that still let it be shown.
+struct TPageDamage {
+  uint32_t missingBytes = 0;  // image length past the end of the file
+  int lineLimit = 0;          // the page had more lines than this and was cut there (0: it did not)
+  bool any() const { return missingBytes > 0 || lineLimit > 0; }
+  // One line of text for each fault, such as "page 2: image length runs
+  // past the end of the file by 37 bytes".
+  std::vector<std::string> texts(int page) const;
+};
 
 // Engine flags.
 constexpr uint32_t ufYield = 1;         // process messages while decoding
@@ -43,8 +54,11 @@ class TUnpackerEngine {
 
   int readFaxHeader(const std::string& fileName, TApfFileHeader& header);
   int readPageHeader(const std::string& fileName, int page, TApfPageHeader& header);
-  // Decodes one page into the output line callback.
+  // Decodes one page into the output line callback. A page cut off by the
+  // end of the file or longer than maxPageLines gives the lines decoded up
+  // to there; pageDamage() then says what was wrong.
   int decodePage(const std::string& fileName, int page, bool invert);
+  const TPageDamage& pageDamage() const { return damage_; }
   // The page as a bitmap cropped to its rightmost non-white byte, scaled by
   // the scaling factors; set bits are white when `invert`. A page without
   // lines gives an empty bitmap (0 x 0).
@@ -86,6 +100,7 @@ class TUnpackerEngine {
   uint32_t wsFrom_ = 0, wsTo_ = 0;
   uint32_t hMult_ = 1, hDiv_ = 1, vMult_ = 1, vDiv_ = 1;
   int badCodes_ = 0;
+  TPageDamage damage_;
 };
 
 // The name an image writer uses: `outName` if it has an extension, else

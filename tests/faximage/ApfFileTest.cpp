@@ -179,13 +179,88 @@ TEST(ApfFile, PagesWithAndWithoutLengthWordsDecodeAlike) {
   writeFile(raw, buildApf({{0, stream}}));
   EXPECT_EQ(decodeLines(name, 1), lines);
   EXPECT_EQ(decodeLines(raw.string(), 1), lines);
-  // Data ending before the image length is a bad file.
-  std::string cut = buildApf({{0, stream}});
-  cut.resize(cut.size() - 5000);
-  writeFile(raw, cut);
-  int rc = 0;
-  decodeLines(raw.string(), 1, &rc);
-  EXPECT_EQ(rc, ecFaxBadFormat);
+}
+
+// A page whose image length runs past the end of the file (a fax cut off by a
+// dropped line) gives every line up to the cut and reports how much is
+// missing, with or without length words.
+TEST(ApfFile, PagesCutOffByTheEndOfTheFileShowTheirLines) {
+  TempHome home;
+  const std::string name = (home.path() / "REC.APF").string();
+  const auto lines = sampleLines(150, 7);
+  convertLines(name, lines);
+  const std::string f = readFile(name);
+  std::vector<uint8_t> stream;
+  std::vector<size_t> recordEnds;  // file offsets where each line record ends
+  for (size_t at = 80; at < f.size();) {
+    const size_t len = uint8_t(f[at]) | (uint8_t(f[at + 1]) << 8);
+    stream.insert(stream.end(), f.begin() + long(at) + 2, f.begin() + long(at + 2 + len));
+    at += 2 + len;
+    recordEnds.push_back(at);
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    size_t keptAtLeast;  // lines that must come back
+    size_t keptAtMost;
+  } cases[] = {
+      // Cut just after line record 100: its line has no EOL after it and is kept.
+      {"records cut at a record end", f.substr(0, recordEnds[99]), 100, 100},
+      {"records cut inside a record", f.substr(0, recordEnds[99] + 9), 100, 100},
+      {"bit stream cut", buildApf({{0, stream}}).substr(0, 64 + 16 + stream.size() - 5000), 50, 149},
+  };
+  TUnpackerEngine engine;
+  engine.clearFlags(ufYield | ufDoubleHeight);
+  for (const Case& c : cases) {
+    const auto cut = home.path() / "CUT.APF";
+    writeFile(cut, c.file);
+    int rc = -1;
+    const auto got = decodeLines(cut.string(), 1, &rc);
+    EXPECT_EQ(rc, 0) << c.what;
+    EXPECT_GE(got.size(), c.keptAtLeast) << c.what;
+    EXPECT_LE(got.size(), c.keptAtMost) << c.what;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), lines.begin())) << c.what;
+    ASSERT_EQ(engine.decodePage(cut.string(), 1, false), 0);
+    TApfPageHeader header;
+    ASSERT_EQ(readPageHeader(cut.string(), 1, header), 0);
+    const uint32_t missing = uint32_t(80 + header.imageLength - c.file.size());
+    EXPECT_EQ(engine.pageDamage().missingBytes, missing) << c.what;
+    EXPECT_EQ(engine.pageDamage().texts(1).at(0),
+              "page 1: image length runs past the end of the file by " + std::to_string(missing) + " bytes");
+  }
+}
+
+TEST(ApfFile, PageLongerThanTheLimitShowsTheLinesUpToIt) {
+  // About a metre of paper: 8192 lines at fine resolution, 4096 at standard.
+  for (const uint16_t resolution : {pfHighRes, uint16_t(0)}) {
+    const int limit = maxPageLines(resolution);
+    TempHome home;
+    std::vector<std::vector<uint8_t>> coded;
+    for (int y = 0; y < limit + 40; ++y) {
+      Line raster = blankLine();
+      setPixels(raster, y % 1700, 20);
+      raster.resize(4096);
+      std::vector<uint8_t> out(kLineBufferSize);
+      out.resize(codeRasterLine(raster.data(), {1728, 0, false}, out.data()));
+      coded.push_back(out);
+    }
+    const auto path = home.path() / "LONG.APF";
+    writeFile(path, buildApf({{uint16_t(pfLengthWords | resolution), recordsOf(coded)}}));
+    TUnpackerEngine engine;
+    engine.clearFlags(ufYield | ufDoubleHeight);
+    int count = 0, last = -1;
+    engine.setOutputLine([&](bool starting, bool ending, const uint8_t* data, int len, int) {
+      if (starting || ending) return;
+      ++count;
+      last = int(std::find_if(data, data + len, [](uint8_t b) { return b != 0; }) - data);
+    });
+    ASSERT_EQ(engine.decodePage(path.string(), 1, false), 0);
+    EXPECT_EQ(count, limit);
+    EXPECT_EQ(last, (limit - 1) % 1700 / 8);
+    EXPECT_EQ(engine.pageDamage().lineLimit, limit);
+    EXPECT_EQ(engine.pageDamage().texts(1).at(0),
+              "page 1: longer than " + std::to_string(limit) + " lines, cut there");
+  }
 }
 
 TEST(ApfFile, JoinCopiesEveryPageInOrder) {

@@ -44,6 +44,69 @@ TEST(QvxfaxCommands, ConvertInfoExportJoin) {
   EXPECT_EQ(header.pageCount, 2);
 }
 
+// A fax cut off by a dropped line: info shows its lines and names the damage;
+// --check turns the damage into a failing exit status.
+TEST(QvxfaxCommands, InfoReportsADamagedPage) {
+  TempHome home;
+  const auto dir = home.path().string();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Line " + std::to_string(i) + " of a long fax\n";
+  writeFile(home.path() / "long.txt", text);
+  ASSERT_EQ(qvxfax("convert " + dir + "/long.txt --lines-per-page 20 -o " + dir + "/good.APF").status, 0);
+  const std::string good = readFile(dir + "/good.APF");
+  writeFile(home.path() / "cut.APF", good.substr(0, good.size() - 1000));
+  CliRun info = qvxfax("info " + dir + "/cut.APF");
+  EXPECT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("page 2: image length runs past the end of the file by 1000 bytes"), std::string::npos)
+      << info.output;
+  EXPECT_EQ(info.output.find(" x 0 pixels"), std::string::npos) << info.output;
+  EXPECT_NE(qvxfax("info --check " + dir + "/cut.APF").status, 0);
+  // Cut inside page 2's header: page 1 is whole, page 2 is missing.
+  const size_t page1 = 64 + 16 + (uint8_t(good[64]) | (uint8_t(good[65]) << 8) | (uint8_t(good[66]) << 16));
+  writeFile(home.path() / "cut2.APF", good.substr(0, page1 + 8));
+  CliRun missing = qvxfax("info --check " + dir + "/cut2.APF");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.output.find("page 1:     flags"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("page 2: missing, the file ends before it"), std::string::npos) << missing.output;
+  CliRun check = qvxfax("info --check " + dir + "/good.APF");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output.find("runs past"), std::string::npos) << check.output;
+}
+
+// Inputs as Linux users have them: the type told by the content, names
+// without an extension, standard input.
+TEST(QvxfaxCommands, ConvertTakesTypeFromContentExtensionlessNamesAndStdin) {
+  TempHome home;
+  const auto dir = home.path().string();
+  std::vector<Line> rows(20, blankLine(800));
+  for (size_t y = 0; y < rows.size(); ++y) setPixels(rows[y], int(y) * 10, 30);
+  writeFile(home.path() / "scan", tiff(rows, 800, false));
+  writeFile(home.path() / "scan.dat", tiff(rows, 800, true));
+  writeFile(home.path() / "note.txt", "Hello\nworld\n");
+  struct Case {
+    std::string command;
+    std::string out;
+    int pages;
+  } cases[] = {
+      {"convert " + dir + "/scan", dir + "/scan.APF", 1},                         // content: TIFF
+      {"convert " + dir + "/scan --type tiff -o " + dir + "/t1", dir + "/t1.APF", 1},  // no extension, --type
+      {"convert " + dir + "/scan.dat -o " + dir + "/t2.APF", dir + "/t2.APF", 1},
+      {"convert - -o " + dir + "/in.APF < " + dir + "/note.txt", dir + "/in.APF", 1},
+      {"convert - --type tiff -o " + dir + "/in2.APF < " + dir + "/scan", dir + "/in2.APF", 1},
+  };
+  for (const Case& c : cases) {
+    CliRun run = qvxfax(c.command);
+    ASSERT_EQ(run.status, 0) << c.command << ": " << run.output;
+    TApfFileHeader header;
+    ASSERT_EQ(readFaxHeader(c.out, header), 0) << c.command;
+    EXPECT_EQ(header.pageCount, c.pages) << c.command;
+  }
+  EXPECT_EQ(decodeLines(dir + "/scan.APF", 1), decodeLines(dir + "/in2.APF", 1));
+  CliRun noOut = qvxfax("convert - < " + dir + "/note.txt");
+  EXPECT_NE(noOut.status, 0);
+  EXPECT_NE(noOut.output.find("needs -o"), std::string::npos) << noOut.output;
+}
+
 TEST(QvxfaxCommands, BadInputGivesAMessageAndANonZeroExit) {
   TempHome home;
   const auto dir = home.path().string();

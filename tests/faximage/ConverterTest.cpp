@@ -195,11 +195,12 @@ TEST(Converter, TiffByteOrdersPhotometricAndPackBitsGiveTheSameFax) {
   const uint32_t offset = uint32_t(packed.size());
   packed += data;
   const size_t dir = uint8_t(packed[4]) | (uint8_t(packed[5]) << 8) | (uint8_t(packed[6]) << 16);
-  for (size_t at = dir + 2; at + 12 <= packed.size(); at += 12)
-    if (uint8_t(packed[at]) == 0x11 && packed[at + 1] == 0x01) {  // tag 273, little-endian
-      for (int k = 0; k < 4; ++k) packed[at + 8 + size_t(k)] = char((offset >> (8 * k)) & 0xFF);
-      break;
-    }
+  for (size_t at = dir + 2; at + 12 <= packed.size(); at += 12) {
+    const int tag = uint8_t(packed[at]) | (uint8_t(packed[at + 1]) << 8);
+    const uint32_t value = tag == 273 ? offset : uint32_t(data.size());  // strip offset, strip byte count
+    if (tag == 273 || tag == 279)
+      for (int k = 0; k < 4; ++k) packed[at + 8 + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+  }
   writeFile(home.path() / "PB.TIF", packed);
   EXPECT_EQ(decodeLines(convert(idTiff, home.path() / "PB.TIF", frHigh, 0), 1), expected);
 }
@@ -223,6 +224,32 @@ TEST(Converter, NarrowImagesAreDoubledAndCentredInStandardResolution) {
   const auto half = decodeLines(convert(idTiff, home.path() / "W.TIF", frNormal, coDoubleWidth | coHalfHeight), 1);
   ASSERT_EQ(half.size(), 3u);
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(half[k], placed(wide[2 * k], 1000, 50));
+}
+
+// Centring with the default options: an image that fits keeps the full
+// centring offset; a wider one is shifted only as far as the room after the
+// left margin allows, so its right-most column stays on the line.
+TEST(Converter, CentringNeverPushesPixelsOffTheLine) {
+  TempHome home;
+  struct Case {
+    int width;
+    int placedAt;  // first pixel's column on the page
+  } cases[] = {
+      {1664, 50 + 8},       // 14 pixels left after margin and image: one byte of offset
+      {1600, 50 + 8 * 8},   // (1728 - 1600) / 16 = 8 bytes fit
+      {1700, 50},           // wider than the room: no offset, cut by the margin alone
+  };
+  for (const Case& c : cases) {
+    auto rows = imageRows(c.width, 4, uint32_t(c.width));
+    for (Line& r : rows) setPixels(r, c.width - 1, 1);  // the right-most column is black
+    writeFile(home.path() / "C.BMP", bmp1(rows, c.width));
+    const auto lines = decodeLines(convert(idBmp, home.path() / "C.BMP"), 1);
+    ASSERT_EQ(lines.size(), rows.size()) << c.width;
+    for (size_t y = 0; y < rows.size(); ++y) ASSERT_EQ(lines[y], placed(rows[y], c.width, c.placedAt)) << c.width;
+    if (c.placedAt + c.width <= 1728) {
+      EXPECT_TRUE(pixel(lines[0], c.placedAt + c.width - 1)) << c.width;
+    }
+  }
 }
 
 TEST(Converter, PcxAndDcxPages) {

@@ -1,5 +1,6 @@
 #include "FaxTestUtil.h"
 
+#include <algorithm>
 #include <random>
 
 #include "faximage/T4Codes.h"
@@ -166,10 +167,15 @@ std::string tiff(const std::vector<Line>& rows, int width, bool be, int photomet
   // Layout: header, image data, strip offsets table, directory.
   const size_t dataAt = 8;
   f += data;
-  const size_t tableAt = f.size();
+  const size_t tableAt = f.size(), stripBytes = size_t(rowsPerStrip) * rowBytes;
   for (int s = 0; s < strips; ++s) {
     f.append(4, '\0');
-    put32(f, tableAt + size_t(s) * 4, uint32_t(dataAt + size_t(s) * size_t(rowsPerStrip) * rowBytes), be);
+    put32(f, tableAt + size_t(s) * 4, uint32_t(dataAt + size_t(s) * stripBytes), be);
+  }
+  const size_t countsAt = f.size();  // each strip's byte count
+  for (int s = 0; s < strips; ++s) {
+    f.append(4, '\0');
+    put32(f, countsAt + size_t(s) * 4, uint32_t(std::min(stripBytes, data.size() - size_t(s) * stripBytes)), be);
   }
   const size_t dirAt = f.size();
   put32(f, 4, uint32_t(dirAt), be);
@@ -180,7 +186,8 @@ std::string tiff(const std::vector<Line>& rows, int width, bool be, int photomet
   std::vector<Entry> entries = {{256, 3, 1, uint32_t(width)}, {257, 4, 1, uint32_t(rows.size())}, {258, 3, 1, 1},
                                 {259, 3, 1, uint32_t(compression)}, {262, 3, 1, uint32_t(photometric)},
                                 {273, 4, uint32_t(strips), strips == 1 ? uint32_t(dataAt) : uint32_t(tableAt)},
-                                {278, 4, 1, uint32_t(rowsPerStrip)}, {279, 4, 1, uint32_t(data.size())}};
+                                {278, 4, 1, uint32_t(rowsPerStrip)},
+                                {279, 4, uint32_t(strips), strips == 1 ? uint32_t(data.size()) : uint32_t(countsAt)}};
   f.append(2 + entries.size() * 12 + 4, '\0');
   put16(f, dirAt, uint32_t(entries.size()), be);
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -234,7 +234,10 @@ TEST(Unpacker, BmpOf32768LinesIsRefusedAndLeavesNoFile) {
   TempHome home;
   TQvxFaxUnpacker u;
   u.AutoScaleMode = asNone;
-  u.SetInFileName(writePage(home.path() / "TALL.APF", std::vector<Line>(32768, blankLine()), pfHighRes));
+  // Pages stop at kMaxPageLinesFine lines: the longest page stretched four times.
+  u.Scaling = true;
+  u.SetVertMult(4);
+  u.SetInFileName(writePage(home.path() / "TALL.APF", std::vector<Line>(kMaxPageLinesFine, inked(0, 8)), pfHighRes));
   try {
     u.PageToBmpFile(1);
     FAIL();
