@@ -232,7 +232,7 @@ TEST(RtfWriter, LoadSaveLoadIsAFixedPoint) {
 
 TEST(RtfWriter, TheFuzzSeedsAreFixedPoints) {
   ensureGuiApp();
-  const QDir seeds(QStringLiteral(QUORVEX_SOURCE_DIR "/fuzz/corpus/rtf"));
+  const QDir seeds(QStringLiteral(QUORVEX_SOURCE_DIR "/fuzz/corpus/rtf_reader_fuzzer"));
   const QStringList files = seeds.entryList(QDir::Files);
   ASSERT_FALSE(files.isEmpty());
   for (const QString& name : files) {
