@@ -81,9 +81,11 @@ class TMainScreen : public QMainWindow {
   // View (print false: the View button, the menu entry, a double click on a
   // row) and Print of the current fax (MainScreenView.cpp).
   void mnuViewPrintClick(bool print);
-  // The outgoing fax rendered into a temporary APF file; empty when it
-  // cannot be made (the user has been told).
-  QString BuildFaxFileForView();
+  // The current outgoing fax rendered into one APF file in the program
+  // directory (the caller deletes it when done); sets the last page count.
+  // Empty when it cannot be made (the user has been told why).
+  QString CreateFaxFile();
+  int lastPageCount() const { return LastPageCount; }
   // Asks for the print options and prints the fax file with the header line.
   void PrintFaxFile(const QString& faxFile, const QString& description);
   // The fax printer of the main window (Print, printing on receipt).
@@ -145,6 +147,7 @@ class TMainScreen : public QMainWindow {
   std::set<TMainCommand> available_ = {TMainCommand::EditFax, TMainCommand::DeleteFax,
                                        TMainCommand::LogCleanup, TMainCommand::RebuildIndexes,
                                        TMainCommand::Exit};
+  int LastPageCount = 0;  // pages of the fax file most recently built by CreateFaxFile
   bool ReceiveModeOn = false;
   bool ReceivingNow = false;
   bool FirstActivationPending = true;

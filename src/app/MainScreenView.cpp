@@ -36,14 +36,9 @@ void TMainScreen::connectViewCommands() {
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
       if (ViewFaxButton->isEnabled()) mnuViewPrintClick(false);
     });
-  // Received faxes are viewed from their files; outgoing ones need the
-  // rendering of a stored fax, which makes ViewPrintOutgoing available.
+  // Received faxes are viewed from their files, outgoing ones rendered.
   available_.insert(TMainCommand::ViewPrint);
-}
-
-QString TMainScreen::BuildFaxFileForView() {
-  Information("Outgoing faxes cannot be rendered for viewing or printing in this version.", this);
-  return {};
+  available_.insert(TMainCommand::ViewPrintOutgoing);
 }
 
 namespace {
@@ -92,7 +87,7 @@ void TMainScreen::mnuViewPrintClick(bool print) {
         return;
       }
     } else {
-      faxFile = BuildFaxFileForView();
+      faxFile = CreateFaxFile();
       if (faxFile.isEmpty()) {
         busy.restoreCursor();
         Information("Error creating fax file", this);

@@ -135,19 +135,41 @@ TEST_F(ViewPrintTest, PrintUsesTheOptionsAndSavesThemWhateverTheAnswer) {
   EXPECT_EQ(text.find("Page: 1 of 3"), std::string::npos) << text;
 }
 
-TEST_F(ViewPrintTest, OutgoingFaxesWaitForRendering) {
+TEST_F(ViewPrintTest, OutgoingFaxesAreRenderedForViewingAndTheFileDeletedAfterwards) {
   w->ShowPage(0);
-  EXPECT_FALSE(w->action("&View")->isEnabled());
-  EXPECT_FALSE(w->action("&Print")->isEnabled());
-  w->setCommandAvailable(TMainCommand::ViewPrintOutgoing, true);
-  EXPECT_TRUE(w->action("&View")->isEnabled());
+  ASSERT_TRUE(w->action("&View")->isEnabled());
+  QString file, caption;
+  int pages = 0;
+  whenModal([&](QDialog* d) {
+    auto* viewer = qobject_cast<TFaxViewer*>(d);
+    ASSERT_TRUE(viewer);
+    file = viewer->FileToShow;
+    caption = viewer->PrintHeaderCaption;
+    pages = viewer->FaxViewer()->PageCount();
+    d->reject();
+  });
+  w->action("&View")->trigger();
+  // The record's cover and document, one page each.
+  EXPECT_EQ(file.toStdString(), (home.path() / "QVX_1.APF").string());
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(w->lastPageCount(), 2);
+  EXPECT_EQ(caption, "To: SMITH             Subject: Invoice 17             Sent: " +
+                         faxlog::GetDatetimeAsString(w->faxTable()->table(), true));
+  EXPECT_FALSE(std::filesystem::exists(file.toStdString()));
+  EXPECT_TRUE(w->statusLine()->text().isEmpty());
+}
+
+TEST_F(ViewPrintTest, AnOutgoingFaxWithoutContentsIsRefused) {
+  xbase::Table& t = w->faxTable()->table();
+  t.first();
+  t.edit();
+  t.setMemo("RTFCOVER", "");
+  t.setMemo("RTFDOC", "{\\rtf1   \\par}");
+  t.post();
+  w->ShowPage(0);
   PromptRecorder prompts;
   w->action("&View")->trigger();
-  ASSERT_EQ(prompts.texts().size(), 2u);
-  EXPECT_EQ(prompts.texts()[1], "Error creating fax file");
-  EXPECT_EQ(faxlog::ViewDescriptionLine(w->faxTable()->table(), false, ""),
-            "To: SMITH             Subject: Invoice 17             Sent: " +
-                faxlog::GetDatetimeAsString(w->faxTable()->table(), true));
+  EXPECT_EQ(prompts.texts(), (std::vector<QString>{"Fax has no contents or cover sheet", "Error creating fax file"}));
 }
 
 }  // namespace
