@@ -45,7 +45,10 @@ int createTemporary(const std::string& target, std::string& name) {
   if (exists && S_ISDIR(st.st_mode)) return ecFileAccessDenied;
   if (exists && ::access(target.c_str(), W_OK) != 0) return fileErrorCode(errno);
   const std::filesystem::path path(target);
-  const std::string stem = (path.parent_path() / ("." + path.filename().string() + ".")).string();
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += '.';
+  const std::string stem = (path.parent_path() / hidden).string();
   static thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = stem + std::to_string(random() % 1000000) + ".tmp";
