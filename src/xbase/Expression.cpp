@@ -482,13 +482,8 @@ class Evaluator {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.month, c.day, c.year);
         return Value::character(buf);
       }
-      case Fn::Upper: return Value::character(upperAscii(str(n, args[0])));
-      case Fn::Lower: {
-        std::string s = str(n, args[0]);
-        for (char& c : s)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return Value::character(s);
-      }
+      case Fn::Upper: return Value::character(record_.codePage().upper(str(n, args[0])));
+      case Fn::Lower: return Value::character(record_.codePage().lower(str(n, args[0])));
       case Fn::Empty: {
         const Value& v = args[0];
         switch (v.type) {

@@ -1,18 +1,42 @@
 // Moving through a table in natural order or in the order of a tag,
 // visiting only visible records.
 #include <algorithm>
-#include <iterator>
 
 #include "xbase/TableState.h"
 
 namespace qvx::xbase {
 
-std::set<CdxEntry>::const_iterator TableImpl::locate() const {
+// True when every entry of the tag is visible, so walking it needs no look
+// at the records: its condition already hides deleted records and is the
+// query itself.
+bool TableImpl::tagShowsOnlyVisible(const TagState& tag) const {
+  return (!hideDeleted || tag.excludesDeleted) && (query.empty() || queryCanonical == tag.conditionText);
+}
+
+bool TableImpl::visibleInOrder(uint32_t recno) const {
+  checkRecno(recno);
+  if (order >= 0 && tagShowsOnlyVisible(tags[static_cast<size_t>(order)])) return true;
+  return visible(recno);
+}
+
+CdxTree::Position TableImpl::locate() const {
+  if (cursor && cursor->generation == generation && cursor->order == order && cursor->position.valid() &&
+      cursor->position.recno() == cur)
+    return cursor->position;
   const TagState& tag = tags[static_cast<size_t>(order)];
-  if (cursor && cursor->generation == generation && cursor->order == order && cursor->it != tag.data.entries.end() &&
-      cursor->it->recno == cur)
-    return cursor->it;
-  return tag.data.entries.lower_bound(CdxEntry{keyOf(tag, view(cur)), cur});
+  return tree(static_cast<size_t>(order)).lowerBound(keyOf(tag, view(cur)), cur);
+}
+
+uint32_t TableImpl::firstVisible() const {
+  if (order < 0) {
+    for (uint32_t r = 1; r <= dbf->recCount(); ++r)
+      if (visible(r)) return r;
+    return 0;
+  }
+  CdxTree t = tree(static_cast<size_t>(order));
+  for (CdxTree::Position p = t.first(); p.valid(); t.next(p))
+    if (visibleInOrder(p.recno())) return p.recno();
+  return 0;
 }
 
 bool TableImpl::edge(bool wantFirst) {
@@ -24,17 +48,11 @@ bool TableImpl::edge(bool wantFirst) {
       if (visible(r)) found = r;
     }
   } else {
-    const TagState& tag = tags[static_cast<size_t>(order)];
-    // Physical order is ascending; a descending tag starts at the end.
-    bool fromFront = wantFirst != tag.data.descending;
-    const auto& entries = tag.data.entries;
-    if (fromFront) {
-      for (auto it = entries.begin(); it != entries.end() && !found; ++it)
-        if (visible(it->recno)) found = it->recno, remember(it);
-    } else {
-      for (auto it = entries.rbegin(); it != entries.rend() && !found; ++it)
-        if (visible(it->recno)) found = it->recno, remember(std::prev(it.base()));
-    }
+    // Stored order is ascending; a descending tag starts at the end.
+    bool fromFront = wantFirst != tags[static_cast<size_t>(order)].descending;
+    CdxTree t = tree(static_cast<size_t>(order));
+    for (CdxTree::Position p = fromFront ? t.first() : t.last(); p.valid() && !found; fromFront ? t.next(p) : t.prior(p))
+      if (visibleInOrder(p.recno())) found = p.recno(), remember(p);
   }
   cur = found;
   eof = bof = found == 0;
@@ -54,20 +72,19 @@ bool TableImpl::stepNatural(bool forward) {
 }
 
 bool TableImpl::stepTag(bool forward) {
-  const TagState& tag = tags[static_cast<size_t>(order)];
-  const auto& entries = tag.data.entries;
-  auto it = locate();
-  bool present = it != entries.end() && it->recno == cur;
-  bool physicalForward = forward != tag.data.descending;
-  if (physicalForward) {
-    if (present) ++it;
-    for (; it != entries.end(); ++it)
-      if (visible(it->recno)) return cur = it->recno, remember(it), true;
+  CdxTree t = tree(static_cast<size_t>(order));
+  CdxTree::Position p = locate();
+  bool present = p.valid() && p.recno() == cur;
+  if (forward != tags[static_cast<size_t>(order)].descending) {
+    if (present) t.next(p);
+    for (; p.valid(); t.next(p))
+      if (visibleInOrder(p.recno())) return cur = p.recno(), remember(p), true;
   } else {
-    while (it != entries.begin()) {
-      --it;
-      if (visible(it->recno)) return cur = it->recno, remember(it), true;
-    }
+    // The entry before p (p may lie past the end).
+    if (p.valid()) t.prior(p);
+    else p = t.last();
+    for (; p.valid(); t.prior(p))
+      if (visibleInOrder(p.recno())) return cur = p.recno(), remember(p), true;
   }
   return false;
 }
@@ -104,8 +121,7 @@ bool Table::prior() {
 
 void Table::go(uint32_t recno) {
   TableImpl& t = *impl_;
-  if (recno == 0 || recno > t.dbf->recCount())
-    throw XbaseError(fileName(t.path) + " has no record " + std::to_string(recno));
+  t.checkRecno(recno);
   post();
   t.cur = recno;
   t.eof = t.bof = false;
@@ -119,32 +135,26 @@ std::vector<uint32_t> Table::visibleRecords() const {
       if (t.visible(r)) out.push_back(r);
     return out;
   }
-  const TagState& tag = t.tags[static_cast<size_t>(t.order)];
-  for (const CdxEntry& e : tag.data.entries)
-    if (t.visible(e.recno)) out.push_back(e.recno);
-  if (tag.data.descending) std::reverse(out.begin(), out.end());
+  CdxTree tree = t.tree(static_cast<size_t>(t.order));
+  for (CdxTree::Position p = tree.first(); p.valid(); tree.next(p))
+    if (t.visibleInOrder(p.recno())) out.push_back(p.recno());
+  if (t.tags[static_cast<size_t>(t.order)].descending) std::reverse(out.begin(), out.end());
   return out;
 }
 
 bool Table::seek(std::string_view key) {
   TableImpl& t = *impl_;
   if (t.order < 0) throw XbaseError(fileName(t.path) + ": seek needs an index order");
-  const TagState& tag = t.tags[static_cast<size_t>(t.order)];
-  const auto& entries = tag.data.entries;
-  std::string prefix(key);
-  auto matches = [&](const CdxEntry& e) { return e.key.compare(0, prefix.size(), prefix) == 0; };
+  post();
+  std::string prefix = t.fromUtf8(key);
+  CdxTree tree = t.tree(static_cast<size_t>(t.order));
+  // The first visible match in stored order; for a descending tag, the last.
+  bool wantLast = t.tags[static_cast<size_t>(t.order)].descending;
   uint32_t found = 0;
-  auto it = entries.lower_bound(CdxEntry{prefix, 0});
-  if (!tag.data.descending) {
-    for (; it != entries.end() && matches(*it) && !found; ++it)
-      if (t.visible(it->recno)) found = it->recno;
-  } else {
-    auto end = it;
-    while (end != entries.end() && matches(*end)) ++end;
-    while (end != it && !found) {
-      --end;
-      if (t.visible(end->recno)) found = end->recno;
-    }
+  for (CdxTree::Position p = tree.lowerBound(prefix, 0); p.valid() && p.key().substr(0, prefix.size()) == prefix; tree.next(p)) {
+    if (!t.visibleInOrder(p.recno())) continue;
+    found = p.recno();
+    if (!wantLast) break;
   }
   if (found) {
     t.cur = found;

@@ -4,7 +4,7 @@
 
 #include "XbaseTestUtil.h"
 #include "support/TempHome.h"
-#include "xbase/CdxFile.h"
+#include "xbase/CdxTree.h"
 #include "xbase/Table.h"
 
 namespace qvx::xbase {
@@ -20,15 +20,18 @@ class ForeignTablesTest : public testing::Test {
 TEST_F(ForeignTablesTest, EveryTagWalksInTheStoredOrder) {
   for (const char* name : {"QVX.DBF", "QVXREC.DBF", "QVXCOV.DBF", "QVXPB.DBF"}) {
     SCOPED_TRACE(name);
+    // The order as the other program stored it, read leaf by leaf from the
+    // index file.
+    CdxFile stored(home.path() / (std::string(name).substr(0, std::string(name).size() - 3) + "CDX"));
+    ASSERT_FALSE(stored.tags().empty());
     auto table = Table::open(home.path() / name);
-    // The order as the other program stored it, straight from the index file.
-    auto stored = readCdx(table->indexPath(), [](const std::string& e) { return e.find("datesent") != std::string::npos ? '\0' : ' '; });
-    ASSERT_FALSE(stored.empty());
     table->setDeletedHidden(true);
-    for (const CdxTagData& tag : stored) {
+    for (size_t i = 0; i < stored.tags().size(); ++i) {
+      const CdxTagHeader& tag = stored.tags()[i];
       SCOPED_TRACE(tag.name);
       std::vector<uint32_t> expected;
-      for (const CdxEntry& e : tag.entries) expected.push_back(e.recno);
+      CdxTree tree(stored, i);
+      for (auto p = tree.first(); p.valid(); tree.next(p)) expected.push_back(p.recno());
       if (tag.descending) std::reverse(expected.begin(), expected.end());
       table->setOrder(tag.name);
       EXPECT_EQ(test::walk(*table), expected);
