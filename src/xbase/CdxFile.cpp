@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <unordered_set>
 
 #include "xbase/CdxKey.h"
@@ -12,14 +11,17 @@ namespace qvx::xbase {
 namespace {
 
 constexpr uint32_t kHeaderSize = 1024;
-constexpr uint32_t kLeafRoom = kCdxPage - 24;
 constexpr uint8_t kOptCompact = 0x20;
 constexpr uint8_t kOptCompound = 0x40;
 constexpr uint8_t kOptFor = 0x08;
 constexpr uint8_t kOptDirectory = 0x80;
 constexpr uint16_t kDirectoryKeyLength = 10;
 constexpr int kMaxDepth = 32;
-constexpr size_t kCachePages = 256;
+// Decoded nodes kept in memory: enough for walking a tag of some 100,000
+// keys again without reading it again.
+constexpr size_t kCacheBytes = 8u << 20;
+
+size_t footprint(const CdxNode& n) { return sizeof(CdxNode) + 64 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity()); }
 // The mark of a change in progress, in bytes of the file header that other
 // programs leave unused.
 constexpr uint32_t kMarkOffset = 496;
@@ -27,11 +29,7 @@ constexpr char kMark[4] = {'Q', 'V', 'X', 'W'};
 
 const unsigned char* u(const std::string& s, size_t at = 0) { return reinterpret_cast<const unsigned char*>(s.data()) + at; }
 
-int bitsFor(uint64_t value) {
-  int bits = 0;
-  while (value) ++bits, value >>= 1;
-  return bits;
-}
+uint64_t be64(const unsigned char* p) { return uint64_t{getBe32(p)} << 32 | getBe32(p + 4); }
 
 std::string headerBytes(uint32_t root, uint16_t keyLength, uint8_t options, bool descending, const std::string& keyExpr,
                         const std::string& forExpr) {
@@ -64,68 +62,64 @@ class TreeBuilder {
  public:
   explicit TreeBuilder(const CdxTagKeys& k) : k_(k) {
     for (uint32_t r : k.recnos) recnoLimit_ = std::max(recnoLimit_, r);
-    int dupBits = bitsFor(k.tag.keyLength);
-    bytes_ = (std::max(bitsFor(recnoLimit_), 8) + 2 * dupBits + 7) / 8;
   }
 
   // Appends the pages to out, whose first byte lies at file offset base;
   // returns the root's offset.
   uint32_t write(std::string& out, uint32_t base) {
-    std::vector<std::pair<size_t, size_t>> leaves;
-    size_t start = 0, used = 0;
-    for (size_t i = 0; i < k_.size(); ++i) {
-      size_t cost = size_t(bytes_) + dataLength(i, i == start);
-      if (i > start && used + cost > kLeafRoom) {
-        leaves.push_back({start, i});
-        start = i;
-        used = 0;
-        cost = size_t(bytes_) + dataLength(i, true);
-      }
-      used += cost;
+    const uint16_t kl = k_.tag.keyLength;
+    std::vector<CdxNode> level(1);  // each node of the level above the leaves gets its keys from here
+    CdxNode& leaves = level.front();
+    leaves.leaf = false;
+    leaves.keyLength = kl;
+    size_t firstLeaf = out.size();
+    for (size_t from = 0; from < k_.size() || out.size() == firstLeaf;) {
+      uint32_t at = base + static_cast<uint32_t>(out.size());
+      size_t pageAt = out.size();
+      out.append(kCdxPage, '\0');
+      auto* p = reinterpret_cast<unsigned char*>(out.data() + pageAt);
+      size_t n = encodeLeafEntries(k_.keys, k_.recnos.data(), from, k_.size(), kl, k_.tag.pad, recnoLimit_, p);
+      if (n == 0 && from < k_.size()) throw XbaseError("an index key does not fit a node");
+      putLe16(p, 2);  // leaf
+      putLe32(p + 4, pageAt == firstLeaf ? kCdxNone : at - kCdxPage);
+      putLe32(p + 8, at + kCdxPage);
+      from += n;
+      if (n) leaves.insert(leaves.size(), k_.key(from - 1), k_.recnos[from - 1], at);
+      else leaves.insert(0, std::string(kl, k_.tag.pad), 0, at);  // the one empty leaf of an empty tag
     }
-    leaves.push_back({start, k_.size()});
-
-    std::vector<CdxNode> level;
-    for (const auto& [from, to] : leaves) {
-      CdxNode n;
-      n.keyLength = k_.tag.keyLength;
-      n.keys = k_.keys.substr(from * n.keyLength, (to - from) * n.keyLength);
-      n.recnos.assign(k_.recnos.begin() + static_cast<long>(from), k_.recnos.begin() + static_cast<long>(to));
-      level.push_back(std::move(n));
+    putLe32(reinterpret_cast<unsigned char*>(out.data() + out.size() - kCdxPage + 8), kCdxNone);
+    if (leaves.size() == 1) {
+      putLe16(reinterpret_cast<unsigned char*>(out.data() + firstLeaf), 3);  // leaf and root
+      return leaves.children.front();
     }
+    // Interior levels: each node lists its children's highest entries.
+    CdxNode children = std::move(leaves);
     for (;;) {
+      std::vector<CdxNode> up = parents(children);
       uint32_t first = base + static_cast<uint32_t>(out.size());
-      for (size_t i = 0; i < level.size(); ++i) {
-        CdxNode& n = level[i];
+      CdxNode next;
+      next.leaf = false;
+      next.keyLength = kl;
+      for (size_t i = 0; i < up.size(); ++i) {
+        CdxNode& n = up[i];
         n.offset = first + static_cast<uint32_t>(i) * kCdxPage;
-        n.root = level.size() == 1;
+        n.root = up.size() == 1;
         n.left = i == 0 ? kCdxNone : n.offset - kCdxPage;
-        n.right = i + 1 == level.size() ? kCdxNone : n.offset + kCdxPage;
+        n.right = i + 1 == up.size() ? kCdxNone : n.offset + kCdxPage;
         std::string page;
-        if (!encodeCdxNode(n, k_.tag.pad, recnoLimit_, page)) throw XbaseError("an index node does not fit its page");
+        encodeCdxNode(n, k_.tag.pad, recnoLimit_, page);
         out += page;
+        next.insert(next.size(), n.key(n.size() - 1), n.recnos.back(), n.offset);
       }
-      if (level.size() == 1) return level.front().offset;
-      level = parents(level);
+      if (up.size() == 1) return up.front().offset;
+      children = std::move(next);
     }
   }
 
  private:
-  size_t dataLength(size_t i, bool firstInNode) const {
-    std::string_view key = k_.key(i);
-    size_t trail = 0;
-    while (trail < key.size() && key[key.size() - 1 - trail] == k_.tag.pad) ++trail;
-    size_t dup = 0;
-    if (!firstInNode) {
-      std::string_view prev = k_.key(i - 1);
-      while (dup < key.size() && prev[dup] == key[dup]) ++dup;
-      dup = std::min(dup, key.size() - trail);
-    }
-    return key.size() - trail - dup;
-  }
-
-  // The interior nodes over children, spread evenly.
-  std::vector<CdxNode> parents(const std::vector<CdxNode>& children) const {
+  // The interior nodes over the children listed in `children` (one entry
+  // per child: its highest key and its offset), spread evenly.
+  std::vector<CdxNode> parents(const CdxNode& children) const {
     size_t per = cdxInteriorCapacity(k_.tag.keyLength);
     size_t count = (children.size() + per - 1) / per;
     std::vector<CdxNode> up;
@@ -135,10 +129,7 @@ class TreeBuilder {
       CdxNode node;
       node.leaf = false;
       node.keyLength = k_.tag.keyLength;
-      for (size_t i = from; i < to; ++i) {
-        const CdxNode& c = children[i];
-        node.insert(node.size(), c.key(c.size() - 1), c.recnos.back(), c.offset);
-      }
+      for (size_t i = from; i < to; ++i) node.insert(node.size(), children.key(i), children.recnos[i], children.children[i]);
       up.push_back(std::move(node));
       from = to;
     }
@@ -147,7 +138,6 @@ class TreeBuilder {
 
   const CdxTagKeys& k_;
   uint32_t recnoLimit_ = 0;
-  int bytes_ = 0;
 };
 
 struct RawHeader {
@@ -168,21 +158,38 @@ void CdxTagKeys::add(std::string_view key, uint32_t recno) {
 }
 
 void CdxTagKeys::sort() {
-  size_t kl = tag.keyLength;
-  std::vector<uint32_t> order(size());
-  std::iota(order.begin(), order.end(), 0u);
+  // Entries sorted by their first 16 key bytes as two numbers, which decide
+  // most comparisons without touching the keys; the rest of the key and the
+  // record number break ties.
+  struct Entry {
+    uint64_t head[2];
+    uint32_t recno;
+    uint32_t index;
+  };
+  const size_t kl = tag.keyLength;
   const char* base = keys.data();
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(base + a * kl, base + b * kl, kl);
-    return c < 0 || (c == 0 && recnos[a] < recnos[b]);
+  std::vector<Entry> order(size());
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    unsigned char head[16] = {};
+    std::memcpy(head, base + size_t{i} * kl, std::min<size_t>(kl, 16));
+    order[i] = Entry{{be64(head), be64(head + 8)}, recnos[i], i};
+  }
+  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    if (kl > 16) {
+      int c = std::memcmp(base + size_t{a.index} * kl + 16, base + size_t{b.index} * kl + 16, kl - 16);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
   });
   std::string sortedKeys;
   sortedKeys.reserve(keys.size());
   std::vector<uint32_t> sortedRecnos;
   sortedRecnos.reserve(order.size());
-  for (uint32_t i : order) {
-    sortedKeys.append(base + i * kl, kl);
-    sortedRecnos.push_back(recnos[i]);
+  for (const Entry& e : order) {
+    sortedKeys.append(base + size_t{e.index} * kl, kl);
+    sortedRecnos.push_back(e.recno);
   }
   keys = std::move(sortedKeys);
   recnos = std::move(sortedRecnos);
@@ -307,23 +314,39 @@ std::shared_ptr<const CdxNode> CdxFile::node(size_t tag, uint32_t offset) {
     damaged("tag " + tags_[tag].name + ": a node pointer lies outside the file");
   std::string page = file_.readAt(offset, kCdxPage);
   auto n = std::make_shared<const CdxNode>(decodeCdxNode(u(page), offset, tags_[tag].keyLength, tags_[tag].pad, name_));
-  pages_[offset] = Page{n, std::string(), ++clock_};
+  insertPage(offset, Page{n, std::string(), ++clock_, footprint(*n)});
   evict();
   return n;
 }
 
+void CdxFile::insertPage(uint32_t offset, Page page) {
+  auto it = pages_.find(offset);
+  if (it != pages_.end()) cacheBytes_ -= it->second.bytesUsed;
+  cacheBytes_ += page.bytesUsed;
+  pages_[offset] = std::move(page);
+}
+
+void CdxFile::erasePage(uint32_t offset) {
+  auto it = pages_.find(offset);
+  if (it == pages_.end()) return;
+  cacheBytes_ -= it->second.bytesUsed;
+  pages_.erase(it);
+}
+
 void CdxFile::evict() {
-  if (pages_.size() <= kCachePages) return;
+  if (cacheBytes_ <= kCacheBytes) return;
   std::vector<std::pair<uint64_t, uint32_t>> clean;
   for (const auto& [offset, page] : pages_)
     if (!dirty_.count(offset)) clean.push_back({page.used, offset});
-  size_t drop = std::min(clean.size(), pages_.size() - kCachePages / 2);
-  if (drop < clean.size()) std::nth_element(clean.begin(), clean.begin() + static_cast<long>(drop), clean.end());
-  for (size_t i = 0; i < drop; ++i) pages_.erase(clean[i].second);
+  std::sort(clean.begin(), clean.end());
+  for (size_t i = 0; i < clean.size() && cacheBytes_ > kCacheBytes * 3 / 4; ++i) erasePage(clean[i].second);
 }
 
 void CdxFile::dropCleanPages() {
-  for (auto it = pages_.begin(); it != pages_.end();) it = dirty_.count(it->first) ? std::next(it) : pages_.erase(it);
+  std::vector<uint32_t> clean;
+  for (const auto& [offset, page] : pages_)
+    if (!dirty_.count(offset)) clean.push_back(offset);
+  for (uint32_t offset : clean) erasePage(offset);
 }
 
 bool CdxFile::fits(size_t tag, const CdxNode& node) const {
@@ -345,7 +368,8 @@ void CdxFile::put(size_t tag, CdxNode node) {
     auto it = pages_.find(at);
     change_.before[at] = it == pages_.end() ? std::nullopt : std::optional<Page>(it->second);
   }
-  pages_[at] = Page{std::make_shared<const CdxNode>(std::move(node)), std::move(bytes), ++clock_};
+  size_t used = footprint(node);
+  insertPage(at, Page{std::make_shared<const CdxNode>(std::move(node)), std::move(bytes), ++clock_, used});
   dirty_.insert(at);
 }
 
@@ -366,8 +390,8 @@ void CdxFile::commit() { change_ = Change{}; }
 void CdxFile::rollback() {
   if (!change_.active) return;
   for (auto& [offset, page] : change_.before) {
-    if (page) pages_[offset] = std::move(*page);
-    else pages_.erase(offset);
+    if (page) insertPage(offset, std::move(*page));
+    else erasePage(offset);
   }
   dirty_ = std::move(change_.dirtyBefore);
   tags_ = std::move(change_.tagsBefore);

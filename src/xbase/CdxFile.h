@@ -106,8 +106,9 @@ class CdxFile {
  private:
   struct Page {
     std::shared_ptr<const CdxNode> node;
-    std::string bytes;
-    uint64_t used = 0;
+    std::string bytes;      // the encoded page while it is not yet written
+    uint64_t used = 0;      // when it was last used
+    size_t bytesUsed = 0;   // the memory it takes
   };
   struct Change {
     bool active = false;
@@ -121,6 +122,8 @@ class CdxFile {
   [[noreturn]] void damaged(const std::string& what) const;
   void writeDirectory(const std::vector<CdxTagHeader>& tags);
   void setMark(bool on);
+  void insertPage(uint32_t offset, Page page);
+  void erasePage(uint32_t offset);
   void evict();
 
   File file_;
@@ -129,6 +132,7 @@ class CdxFile {
   uint32_t end_ = 0;   // where the next page goes
   std::vector<CdxTagHeader> tags_;
   std::unordered_map<uint32_t, Page> pages_;
+  size_t cacheBytes_ = 0;
   std::set<uint32_t> dirty_;
   std::set<size_t> dirtyRoots_;
   uint64_t clock_ = 0;

@@ -31,38 +31,32 @@ size_t trailOf(std::string_view key, char pad) {
   return t;
 }
 
-// Bytes of the leaf entry at i beside its fixed-size part: the key without
-// its shared prefix and trailing pad. dup and trail receive both counts.
-size_t leafData(const CdxNode& n, size_t i, char pad, size_t& dup, size_t& trail) {
-  std::string_view k = n.key(i);
-  trail = trailOf(k, pad);
-  dup = 0;
-  if (i > 0) {
-    std::string_view prev = n.key(i - 1);
-    while (dup < k.size() && prev[dup] == k[dup]) ++dup;
-    dup = std::min(dup, k.size() - trail);
-  }
-  return k.size() - trail - dup;
-}
+}  // namespace
 
-bool encodeLeaf(const CdxNode& n, char pad, uint32_t recnoLimit, unsigned char* p) {
-  uint32_t maxRecno = recnoLimit;
-  for (uint32_t r : n.recnos) maxRecno = std::max(maxRecno, r);
-  int dupBits = bitsFor(n.keyLength);
-  int bytes = (std::max(bitsFor(maxRecno), 8) + 2 * dupBits + 7) / 8;
-  int recBits = bytes * 8 - 2 * dupBits;
+size_t encodeLeafEntries(std::string_view keys, const uint32_t* recnos, size_t from, size_t count, uint16_t keyLength, char pad,
+                         uint32_t recnoLimit, unsigned char* p) {
+  int dupBits = bitsFor(keyLength);
+  size_t bytes = static_cast<size_t>((std::max(bitsFor(recnoLimit), 8) + 2 * dupBits + 7) / 8);
+  int recBits = static_cast<int>(bytes) * 8 - 2 * dupBits;
   size_t dataEnd = kCdxPage;
-  for (size_t i = 0; i < n.size(); ++i) {
-    size_t dup = 0, trail = 0;
-    size_t len = leafData(n, i, pad, dup, trail);
-    if (dataEnd < kLeafHeader + (i + 1) * static_cast<size_t>(bytes) + len) return false;
+  size_t n = 0;
+  for (size_t i = from; i < count; ++i, ++n) {
+    std::string_view k = keys.substr(i * keyLength, keyLength);
+    size_t trail = trailOf(k, pad), dup = 0;
+    if (i > from) {
+      std::string_view prev = keys.substr((i - 1) * keyLength, keyLength);
+      while (dup < k.size() && prev[dup] == k[dup]) ++dup;
+      dup = std::min(dup, k.size() - trail);
+    }
+    size_t len = k.size() - trail - dup;
+    if (dataEnd < kLeafHeader + (n + 1) * bytes + len) break;
     dataEnd -= len;
-    std::string_view k = n.key(i);
     std::copy(k.begin() + static_cast<long>(dup), k.begin() + static_cast<long>(dup + len), p + dataEnd);
-    uint64_t info = n.recnos[i] | (uint64_t{dup} << recBits) | (uint64_t{trail} << (recBits + dupBits));
-    for (int b = 0; b < bytes; ++b) p[kLeafHeader + i * static_cast<size_t>(bytes) + static_cast<size_t>(b)] = static_cast<unsigned char>(info >> (8 * b));
+    uint64_t info = recnos[i] | (uint64_t{dup} << recBits) | (uint64_t{trail} << (recBits + dupBits));
+    for (size_t b = 0; b < bytes; ++b) p[kLeafHeader + n * bytes + b] = static_cast<unsigned char>(info >> (8 * b));
   }
-  putLe16(p + 12, static_cast<uint16_t>(dataEnd - kLeafHeader - n.size() * static_cast<size_t>(bytes)));
+  putLe16(p + 2, static_cast<uint16_t>(n));
+  putLe16(p + 12, static_cast<uint16_t>(dataEnd - kLeafHeader - n * bytes));
   putLe32(p + 14, static_cast<uint32_t>(recBits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << recBits) - 1));
   p[18] = static_cast<unsigned char>((1 << dupBits) - 1);
   p[19] = static_cast<unsigned char>((1 << dupBits) - 1);
@@ -70,8 +64,10 @@ bool encodeLeaf(const CdxNode& n, char pad, uint32_t recnoLimit, unsigned char* 
   p[21] = static_cast<unsigned char>(dupBits);
   p[22] = static_cast<unsigned char>(dupBits);
   p[23] = static_cast<unsigned char>(bytes);
-  return true;
+  return n;
 }
+
+namespace {
 
 void decodeLeaf(const unsigned char* p, size_t count, CdxNode& n, char pad, const std::string& file) {
   uint32_t recMask = getLe32(p + 14);
@@ -190,7 +186,10 @@ bool encodeCdxNode(const CdxNode& n, char pad, uint32_t recnoLimit, std::string&
   putLe16(p + 2, static_cast<uint16_t>(n.size()));
   putLe32(p + 4, n.left);
   putLe32(p + 8, n.right);
-  if (n.leaf) return encodeLeaf(n, pad, recnoLimit, p);
+  if (n.leaf) {
+    for (uint32_t r : n.recnos) recnoLimit = std::max(recnoLimit, r);
+    return encodeLeafEntries(n.keys, n.recnos.data(), 0, n.size(), n.keyLength, pad, recnoLimit, p) == n.size();
+  }
   if (n.size() > cdxInteriorCapacity(n.keyLength)) return false;
   for (size_t i = 0; i < n.size(); ++i) {
     unsigned char* e = p + kNodeHeader + i * (size_t{n.keyLength} + 8);

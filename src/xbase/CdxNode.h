@@ -49,6 +49,12 @@ CdxNode decodeCdxNode(const unsigned char* page, uint32_t offset, uint16_t keyLe
 // Encodes node as 512 bytes; false when its entries do not fit. A leaf's
 // record number fields are made wide enough for recnoLimit.
 bool encodeCdxNode(const CdxNode& node, char pad, uint32_t recnoLimit, std::string& page);
+// Encodes the leaf entries from `from` on (keys: keyLength bytes each) into
+// page until it is full, with their count; returns how many went in. Record
+// numbers must not exceed recnoLimit. The caller sets the node's attributes
+// and links.
+size_t encodeLeafEntries(std::string_view keys, const uint32_t* recnos, size_t from, size_t count, uint16_t keyLength, char pad,
+                         uint32_t recnoLimit, unsigned char* page);
 // The most entries an interior node of this key length holds.
 size_t cdxInteriorCapacity(uint16_t keyLength);
 

@@ -58,21 +58,6 @@ CdxTree::Position CdxTree::lowerBound(std::string_view key, uint32_t recno) {
   return p;
 }
 
-void CdxTree::next(Position& p) {
-  if (!p.valid()) return;
-  if (++p.index < p.leaf->size()) return;
-  leaveLeaf(p, true);
-}
-
-void CdxTree::prior(Position& p) {
-  if (!p.valid()) return;
-  if (p.index > 0) {
-    --p.index;
-    return;
-  }
-  leaveLeaf(p, false);
-}
-
 void CdxTree::leaveLeaf(Position& p, bool forward) {
   NodePtr at = p.leaf;
   // The entry left behind: the next one must lie beyond it, which also

@@ -31,8 +31,14 @@ class CdxTree {
   Position last();
   // The first entry not below (key, recno); key may be a prefix.
   Position lowerBound(std::string_view key, uint32_t recno);
-  void next(Position& p);
-  void prior(Position& p);
+  void next(Position& p) {
+    if (p.valid() && ++p.index == p.leaf->size()) leaveLeaf(p, true);
+  }
+  void prior(Position& p) {
+    if (!p.valid()) return;
+    if (p.index > 0) --p.index;
+    else leaveLeaf(p, false);
+  }
 
   // Adds an entry; false when it is there already.
   bool insert(std::string_view key, uint32_t recno);

@@ -153,7 +153,10 @@ const CodePage& CodePage::forMark(uint8_t mark) {
 std::string CodePage::toUtf8(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size());
-  for (char b : bytes) appendUtf8(out, toUnicode_[static_cast<unsigned char>(b)]);
+  for (char b : bytes) {
+    if (static_cast<unsigned char>(b) < 0x80) out.push_back(b);
+    else appendUtf8(out, toUnicode_[static_cast<unsigned char>(b)]);
+  }
   return out;
 }
 
@@ -161,11 +164,13 @@ std::string CodePage::fromUtf8(std::string_view utf8, bool* replaced) const {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
     int64_t c = nextUtf8(utf8, i);
     auto found = c < 0 ? fromUnicode_.end() : fromUnicode_.find(static_cast<char32_t>(c));
-    if (c >= 0 && c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (found != fromUnicode_.end()) {
+    if (found != fromUnicode_.end()) {
       out.push_back(static_cast<char>(found->second));
     } else {
       out.push_back('?');

@@ -215,8 +215,14 @@ bool Table::deleted() const {
   return bytes[0] == '*';
 }
 
-void TableImpl::checkRecno(uint32_t recno) const {
-  if (recno == 0 || recno > dbf->recCount()) throw XbaseError(fileName(path) + " has no record " + std::to_string(recno));
+void TableImpl::noSuchRecord(uint32_t recno) const {
+  throw XbaseError(fileName(path) + " has no record " + std::to_string(recno));
+}
+
+void TableImpl::indexRefersToNoRecord(uint32_t recno) const {
+  std::string tag = order >= 0 ? ", tag " + tags[static_cast<size_t>(order)].name : std::string();
+  throw IndexDamagedError("index " + fileName(indexPath()) + tag + " refers to record " + std::to_string(recno) + ", which " +
+                          fileName(path) + " does not have");
 }
 
 Value Table::value(uint32_t recno, std::string_view field) const {

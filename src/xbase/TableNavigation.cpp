@@ -13,20 +13,6 @@ bool TableImpl::tagShowsOnlyVisible(const TagState& tag) const {
   return (!hideDeleted || tag.excludesDeleted) && (query.empty() || queryCanonical == tag.conditionText);
 }
 
-bool TableImpl::visibleInOrder(uint32_t recno) const {
-  checkRecno(recno);
-  if (order >= 0 && tagShowsOnlyVisible(tags[static_cast<size_t>(order)])) return true;
-  return visible(recno);
-}
-
-CdxTree::Position TableImpl::locate() const {
-  if (cursor && cursor->generation == generation && cursor->order == order && cursor->position.valid() &&
-      cursor->position.recno() == cur)
-    return cursor->position;
-  const TagState& tag = tags[static_cast<size_t>(order)];
-  return tree(static_cast<size_t>(order)).lowerBound(keyOf(tag, view(cur)), cur);
-}
-
 uint32_t TableImpl::firstVisible() const {
   if (order < 0) {
     for (uint32_t r = 1; r <= dbf->recCount(); ++r)
@@ -35,7 +21,7 @@ uint32_t TableImpl::firstVisible() const {
   }
   CdxTree t = tree(static_cast<size_t>(order));
   for (CdxTree::Position p = t.first(); p.valid(); t.next(p))
-    if (visibleInOrder(p.recno())) return p.recno();
+    if (uint32_t recno = visibleAt(p)) return recno;
   return 0;
 }
 
@@ -52,7 +38,7 @@ bool TableImpl::edge(bool wantFirst) {
     bool fromFront = wantFirst != tags[static_cast<size_t>(order)].descending;
     CdxTree t = tree(static_cast<size_t>(order));
     for (CdxTree::Position p = fromFront ? t.first() : t.last(); p.valid() && !found; fromFront ? t.next(p) : t.prior(p))
-      if (visibleInOrder(p.recno())) found = p.recno(), remember(p);
+      if ((found = visibleAt(p))) remember(p);
   }
   cur = found;
   eof = bof = found == 0;
@@ -71,20 +57,29 @@ bool TableImpl::stepNatural(bool forward) {
   return false;
 }
 
+// Finds the current record's place in the active tag by its key.
+void TableImpl::locateCursor() {
+  cursor = Cursor{tree(static_cast<size_t>(order)).lowerBound(keyOf(tags[static_cast<size_t>(order)], view(cur)), cur), generation, order};
+}
+
 bool TableImpl::stepTag(bool forward) {
   CdxTree t = tree(static_cast<size_t>(order));
-  CdxTree::Position p = locate();
+  // Step the remembered position in place while it still holds the current record.
+  if (!cursor || cursor->generation != generation || cursor->order != order || !cursor->position.valid() ||
+      cursor->position.recno() != cur)
+    locateCursor();
+  CdxTree::Position& p = cursor->position;
   bool present = p.valid() && p.recno() == cur;
   if (forward != tags[static_cast<size_t>(order)].descending) {
     if (present) t.next(p);
     for (; p.valid(); t.next(p))
-      if (visibleInOrder(p.recno())) return cur = p.recno(), remember(p), true;
+      if (uint32_t recno = visibleAt(p)) return cur = recno, true;
   } else {
     // The entry before p (p may lie past the end).
     if (p.valid()) t.prior(p);
     else p = t.last();
     for (; p.valid(); t.prior(p))
-      if (visibleInOrder(p.recno())) return cur = p.recno(), remember(p), true;
+      if (uint32_t recno = visibleAt(p)) return cur = recno, true;
   }
   return false;
 }
@@ -100,7 +95,7 @@ bool Table::last() {
 }
 
 bool Table::next() {
-  post();
+  if (impl_->mode != EditMode::None) post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(true);
   bool moved = t.order < 0 ? t.stepNatural(true) : t.stepTag(true);
@@ -110,7 +105,7 @@ bool Table::next() {
 }
 
 bool Table::prior() {
-  post();
+  if (impl_->mode != EditMode::None) post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(false);
   bool moved = t.order < 0 ? t.stepNatural(false) : t.stepTag(false);
@@ -137,7 +132,7 @@ std::vector<uint32_t> Table::visibleRecords() const {
   }
   CdxTree tree = t.tree(static_cast<size_t>(t.order));
   for (CdxTree::Position p = tree.first(); p.valid(); tree.next(p))
-    if (t.visibleInOrder(p.recno())) out.push_back(p.recno());
+    if (uint32_t recno = t.visibleAt(p)) out.push_back(recno);
   if (t.tags[static_cast<size_t>(t.order)].descending) std::reverse(out.begin(), out.end());
   return out;
 }
@@ -152,8 +147,9 @@ bool Table::seek(std::string_view key) {
   bool wantLast = t.tags[static_cast<size_t>(t.order)].descending;
   uint32_t found = 0;
   for (CdxTree::Position p = tree.lowerBound(prefix, 0); p.valid() && p.key().substr(0, prefix.size()) == prefix; tree.next(p)) {
-    if (!t.visibleInOrder(p.recno())) continue;
-    found = p.recno();
+    uint32_t recno = t.visibleAt(p);
+    if (!recno) continue;
+    found = recno;
     if (!wantLast) break;
   }
   if (found) {

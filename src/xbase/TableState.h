@@ -94,6 +94,8 @@ class TableImpl {
     int order = -1;
   };
   std::optional<Cursor> cursor;
+  mutable uint64_t onlyVisibleGeneration = ~uint64_t{0};
+  mutable bool onlyVisible = false;
 
   std::filesystem::path indexPath() const;
   std::filesystem::path memoPath() const;
@@ -105,7 +107,17 @@ class TableImpl {
   int fieldIndexOrThrow(std::string_view name) const;
   std::string_view currentBytes() const;  // pending change or current record
   uint32_t currentRecnoForRead() const;
-  void checkRecno(uint32_t recno) const;
+  void checkRecno(uint32_t recno) const {
+    if (recno == 0 || recno > dbf->recCount()) noSuchRecord(recno);
+  }
+  [[noreturn]] void noSuchRecord(uint32_t recno) const;
+  // The record at p of the active tag, checked against the table.
+  uint32_t recnoAt(const CdxTree::Position& p) const {
+    uint32_t recno = p.recno();
+    if (recno == 0 || recno > dbf->recCount()) indexRefersToNoRecord(recno);
+    return recno;
+  }
+  [[noreturn]] void indexRefersToNoRecord(uint32_t recno) const;
 
   // Text between the caller (UTF-8) and the table (its code page). Tables
   // without a code page mark may hold UTF-8 written by an earlier version
@@ -140,9 +152,20 @@ class TableImpl {
 
   // Navigation in the active tag.
   bool tagShowsOnlyVisible(const TagState& tag) const;
-  bool visibleInOrder(uint32_t recno) const;
-  CdxTree::Position locate() const;
+  bool orderShowsOnlyVisible() const {
+    if (onlyVisibleGeneration != generation) {
+      onlyVisible = order >= 0 && tagShowsOnlyVisible(tags[static_cast<size_t>(order)]);
+      onlyVisibleGeneration = generation;
+    }
+    return onlyVisible;
+  }  // tagShowsOnlyVisible for the active tag, kept per generation
+  // The record at p when it is visible, else 0.
+  uint32_t visibleAt(const CdxTree::Position& p) const {
+    uint32_t recno = recnoAt(p);
+    return orderShowsOnlyVisible() || visible(recno) ? recno : 0;
+  }
   bool stepTag(bool forward);
+  [[gnu::noinline]] void locateCursor();
   void remember(const CdxTree::Position& p) { cursor = Cursor{p, generation, order}; }
   bool stepNatural(bool forward);
   bool edge(bool first);
