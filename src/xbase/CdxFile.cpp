@@ -107,7 +107,7 @@ class TreeBuilder {
         n.left = i == 0 ? kCdxNone : n.offset - kCdxPage;
         n.right = i + 1 == up.size() ? kCdxNone : n.offset + kCdxPage;
         std::string page;
-        encodeCdxNode(n, k_.tag.pad, recnoLimit_, page);
+        encodeCdxNode(n, k_.tag.pad, page);
         out += page;
         next.insert(next.size(), n.key(n.size() - 1), n.recnos.back(), n.offset);
       }
@@ -351,7 +351,7 @@ void CdxFile::dropCleanPages() {
 
 bool CdxFile::fits(size_t tag, const CdxNode& node) const {
   std::string page;
-  return encodeCdxNode(node, tags_[tag].pad, recnoLimit_, page);
+  return encodeCdxNode(node, tags_[tag].pad, page);
 }
 
 // ---------------------------------------------------------------- changes
@@ -362,7 +362,7 @@ void CdxFile::begin() {
 
 void CdxFile::put(size_t tag, CdxNode node) {
   std::string bytes;
-  if (!encodeCdxNode(node, tags_[tag].pad, recnoLimit_, bytes)) throw XbaseError("index " + name_ + ": a node does not fit its page");
+  if (!encodeCdxNode(node, tags_[tag].pad, bytes)) throw XbaseError("index " + name_ + ": a node does not fit its page");
   uint32_t at = node.offset;
   if (change_.active && !change_.before.count(at)) {
     auto it = pages_.find(at);

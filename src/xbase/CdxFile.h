@@ -70,8 +70,6 @@ class CdxFile {
   void setPad(size_t tag, char pad) { tags_[tag].pad = pad; }
   // True when the file was found marked as being changed.
   bool foundMarked() const { return foundMarked_; }
-  // The highest record number leaf nodes written from now on must hold.
-  void setRecnoLimit(uint32_t limit) { recnoLimit_ = limit; }
 
   // A node of a tag, read through the cache; IndexDamagedError when the
   // offset or the page is not sound.
@@ -136,7 +134,6 @@ class CdxFile {
   std::set<uint32_t> dirty_;
   std::set<size_t> dirtyRoots_;
   uint64_t clock_ = 0;
-  uint32_t recnoLimit_ = 0;
   uint16_t dirKeyLength_ = 10;
   bool foundMarked_ = false;
   bool marked_ = false;

@@ -179,7 +179,7 @@ CdxNode decodeCdxNode(const unsigned char* p, uint32_t offset, uint16_t keyLengt
   return n;
 }
 
-bool encodeCdxNode(const CdxNode& n, char pad, uint32_t recnoLimit, std::string& page) {
+bool encodeCdxNode(const CdxNode& n, char pad, std::string& page) {
   page.assign(kCdxPage, '\0');
   auto* p = reinterpret_cast<unsigned char*>(page.data());
   putLe16(p, static_cast<uint16_t>((n.leaf ? kAttrLeaf : 0) | (n.root ? kAttrRoot : 0)));
@@ -187,6 +187,7 @@ bool encodeCdxNode(const CdxNode& n, char pad, uint32_t recnoLimit, std::string&
   putLe32(p + 4, n.left);
   putLe32(p + 8, n.right);
   if (n.leaf) {
+    uint32_t recnoLimit = 0;
     for (uint32_t r : n.recnos) recnoLimit = std::max(recnoLimit, r);
     return encodeLeafEntries(n.keys, n.recnos.data(), 0, n.size(), n.keyLength, pad, recnoLimit, p) == n.size();
   }

@@ -47,8 +47,9 @@ struct CdxNode {
 // anything that is not a sound node (counts, bit fields, keys out of order).
 CdxNode decodeCdxNode(const unsigned char* page, uint32_t offset, uint16_t keyLength, char pad, const std::string& file);
 // Encodes node as 512 bytes; false when its entries do not fit. A leaf's
-// record number fields are made wide enough for recnoLimit.
-bool encodeCdxNode(const CdxNode& node, char pad, uint32_t recnoLimit, std::string& page);
+// record number fields are as wide as its highest record number needs, so
+// a node that lost an entry always fits again.
+bool encodeCdxNode(const CdxNode& node, char pad, std::string& page);
 // Encodes the leaf entries from `from` on (keys: keyLength bytes each) into
 // page until it is full, with their count; returns how many went in. Record
 // numbers must not exceed recnoLimit. The caller sets the node's attributes

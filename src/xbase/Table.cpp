@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -106,12 +107,20 @@ void Table::close() {
   if (!impl_ || !impl_->dbf) return;
   TableImpl& t = *impl_;
   t.mode = EditMode::None;
+  // The files are released even when the last index pages cannot be written
+  // (the index then stays marked and the next open rebuilds it).
+  std::exception_ptr failure;
   if (t.cdx) {
-    t.cdx->flush();
+    try {
+      t.cdx->flush();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     t.cdx.reset();
   }
   t.dbf.reset();
   t.memo.close();
+  if (failure) std::rethrow_exception(failure);
 }
 
 const fs::path& Table::path() const { return impl_->path; }

@@ -107,7 +107,6 @@ void TableImpl::openIndex() {
     tags.clear();
     throw;
   }
-  cdx->setRecnoLimit(dbf->recCount());
   order = -1;
   changed();
   if (cdx->foundMarked()) {
@@ -138,7 +137,6 @@ void TableImpl::replaceIndex(std::vector<CdxTagKeys>& keys) {
   }
   cdx = std::make_unique<CdxFile>(file);
   for (size_t i = 0; i < tags.size(); ++i) cdx->setPad(i, tags[i].pad);
-  cdx->setRecnoLimit(dbf->recCount());
   dbf->setStructuralIndex(true);
   changed();
 }
@@ -168,7 +166,6 @@ void TableImpl::changeRecord(uint32_t recno, const std::string* oldBytes, const 
     if (m.before != m.after) moves.push_back(std::move(m));
   }
   if (!moves.empty()) {
-    cdx->setRecnoLimit(std::max(dbf->recCount(), recno));
     cdx->begin();
     try {
       for (const Move& m : moves) {
@@ -216,7 +213,6 @@ void Table::indexTag(const std::string& name, const std::string& keyExpression, 
   std::string tagName = tag.name;
   if (t.cdx) {
     t.cdx->flush();
-    t.cdx->setRecnoLimit(t.dbf->recCount());
     t.cdx->addTag(keys.front(), true);
     t.cdx->setPad(t.cdx->tags().size() - 1, tag.pad);
     t.tags.erase(std::remove_if(t.tags.begin(), t.tags.end(), [&](const TagState& s) { return s.name == tagName; }), t.tags.end());
