@@ -50,17 +50,19 @@ TEST_F(ForeignTablesTest, ReadsFieldsAndEveryMemo) {
   EXPECT_EQ(table->date("DATESENT"), "20231106");
   EXPECT_EQ(table->text("TIMESENT"), "06:37");
   EXPECT_EQ(table->text("LASTRESULT"), "Sent OK - 2 pages");
-  size_t longest = 0, empty = 0;
+  size_t longest = 0, empty = 0, accented = 0;
   table->setOrder(0);
   for (bool ok = table->first(); ok; ok = table->next()) {
     for (const char* memo : {"RTFCOVER", "RTFDOC"}) {
       std::string text = table->memo(memo);
       longest = std::max(longest, text.size());
       empty += text.empty() ? 1 : 0;
+      accented += text.find("café ©") != std::string::npos ? 1 : 0;  // cp1252 in the file (no code page mark)
     }
   }
   EXPECT_GE(longest, 60000u);
   EXPECT_GT(empty, 0u);
+  EXPECT_GT(accented, 0u);
 }
 
 TEST_F(ForeignTablesTest, StayValidAfterOurWrites) {
@@ -75,7 +77,7 @@ TEST_F(ForeignTablesTest, StayValidAfterOurWrites) {
   table->go(11);
   table->deleteRecord();
   table->append();
-  table->setText("SUBJECT", "Written by us");
+  table->setText("SUBJECT", "Written by us: Grüße");
   table->setText("RECIPIENT", "Zz last");
   table->setDate("DATESENT", "20991231");
   table->setText("TIMESENT", "23:59");
@@ -95,7 +97,7 @@ TEST_F(ForeignTablesTest, StayValidAfterOurWrites) {
   EXPECT_EQ(table->text("SUBJECT"), subject);
   table->setOrder("DATESENT");
   ASSERT_TRUE(table->first());
-  EXPECT_EQ(table->text("SUBJECT"), "Written by us");
+  EXPECT_EQ(table->text("SUBJECT"), "Written by us: Grüße");
   EXPECT_EQ(table->memo("RTFCOVER"), "{\\rtf1 new}");
 }
 

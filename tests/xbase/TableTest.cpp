@@ -77,6 +77,28 @@ TEST_F(TableTest, CreatesTheFieldsInOrderAndReadsThemBack) {
   EXPECT_THROW(t->text("NOSUCH"), XbaseError);
 }
 
+// Views paint rows by record number without moving the table.
+TEST_F(TableTest, FieldsOfAnyRecordAreReadWithoutMoving) {
+  auto t = makeFaxTable();
+  t->indexTag("SUBJECT", "UPPER(SUBJECT)", false, ".not. deleted()");
+  t->go(2);
+  t->deleteRecord();
+  t->first();
+  const uint32_t current = t->recNo();
+  t->edit();
+  t->setText("SUBJECT", "pending");
+  EXPECT_EQ(t->text(4, "SUBJECT"), "zebra");
+  EXPECT_EQ(t->text(1, "DATESENT"), "20240305");
+  EXPECT_EQ(t->value(5, "SENT").logical, true);
+  EXPECT_EQ(t->text(current, "SUBJECT"), "Agenda");  // what is stored, not the pending change
+  EXPECT_TRUE(t->deleted(2));
+  EXPECT_FALSE(t->deleted(3));
+  EXPECT_THROW(t->text(6, "SUBJECT"), XbaseError);
+  EXPECT_EQ(t->recNo(), current);
+  EXPECT_TRUE(t->editing());
+  EXPECT_EQ(t->text("SUBJECT"), "pending");
+}
+
 TEST_F(TableTest, TagsOrderByTheirKeysInBothDirections) {
   auto t = makeFaxTable();
   t->indexTag("DATESENT", "DTOS(DATESENT)+TIMESENT", true, ".not. deleted()");
