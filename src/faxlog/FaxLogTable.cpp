@@ -33,7 +33,9 @@ void FaxLogTable::setIndexAside(const std::string& problem) {
   fs::path bad(cdxPath().string() + ".bad");
   std::error_code ec;
   fs::rename(cdxPath(), bad, ec);
-  indexRepair_ = IndexRepair{problem, ec ? fs::path() : bad};
+  bool kept = !ec;
+  if (!kept) fs::remove(cdxPath(), ec);  // it must not stand in the way of the new one
+  indexRepair_ = IndexRepair{problem, kept ? bad : fs::path()};
 }
 
 bool FaxLogTable::openTable(bool checkIndex) {

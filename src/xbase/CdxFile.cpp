@@ -18,8 +18,8 @@ constexpr uint8_t kOptDirectory = 0x80;
 constexpr uint16_t kDirectoryKeyLength = 10;
 constexpr int kMaxDepth = 32;
 // Decoded nodes kept in memory: enough for walking a tag of some 100,000
-// keys again without reading it again.
-constexpr size_t kCacheBytes = 8u << 20;
+// short keys again without reading it again.
+constexpr size_t kCacheBytes = 4u << 20;
 
 size_t footprint(const CdxNode& n) { return sizeof(CdxNode) + 64 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity()); }
 // The mark of a change in progress, in bytes of the file header that other

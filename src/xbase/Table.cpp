@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/ByteOrder.h"
 #include "xbase/Dates.h"
 #include "xbase/FileIo.h"
 #include "xbase/TableState.h"
@@ -349,18 +348,6 @@ StoredText Table::setMemo(std::string_view field, std::string_view text) {
   impl_->pendingMemos[impl_->fieldIndexOrThrow(field)] = std::move(bytes);
   return stored;
 }
-
-namespace {
-void putMemoBlock(std::string& bytes, const FieldDef& f, uint32_t block) {
-  if (f.width == 4) {
-    unsigned char b[4];
-    putLe32(b, block);
-    bytes.replace(static_cast<size_t>(f.offset), 4, reinterpret_cast<const char*>(b), 4);
-  } else {
-    putField(bytes, f, block ? std::to_string(block) : std::string(), true);
-  }
-}
-}  // namespace
 
 void Table::post() {
   TableImpl& t = *impl_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "common/ByteOrder.h"
 #include "xbase/TableState.h"
 
 namespace qvx::xbase {
@@ -93,16 +92,7 @@ void Table::pack() {
           bytes.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.width),
                         legacyText(t, was.raw(static_cast<int>(i)), static_cast<size_t>(f.width)));
         } else if (f.type == FieldType::Memo && newMemo) {
-          uint32_t block = newMemo->write(legacyText(t, was.memoText(static_cast<int>(i)), 0));
-          std::string pointer = block ? std::to_string(block) : std::string();
-          if (f.width == 4) {
-            unsigned char b[4];
-            putLe32(b, block);
-            pointer.assign(reinterpret_cast<const char*>(b), 4);
-          } else {
-            pointer.insert(0, static_cast<size_t>(f.width) - pointer.size(), ' ');
-          }
-          bytes.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.width), pointer);
+          putMemoBlock(bytes, f, newMemo->write(legacyText(t, was.memoText(static_cast<int>(i)), 0)));
         }
       }
       copy.add(bytes);

@@ -172,6 +172,9 @@ class TableImpl {
   uint32_t firstVisible() const;
 };
 
+// Puts a memo's first block into the memo field f of a record's bytes.
+void putMemoBlock(std::string& bytes, const FieldDef& f, uint32_t block);
+
 // Journal of a pack: finishes or drops an interrupted one. Called before open.
 void recoverInterruptedCommit(const std::filesystem::path& dbfPath);
 std::filesystem::path siblingPath(const std::filesystem::path& dbfPath, const char* upperExtension);
