@@ -166,6 +166,16 @@ void BM_Open(benchmark::State& state) {
   state.counters["peak_MB"] = openPeakMb(path);
 }
 
+#ifndef XBASE_BENCH_BEFORE
+// The check the fax log runs on each tag when the program starts (the
+// earlier engine compared every key at every open instead; see BM_Open).
+void BM_StartupIndexCheck(benchmark::State& state) {
+  auto t = Table::open(preparedTable(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(t->verifyIndex());
+}
+BENCHMARK(BM_StartupIndexCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
 void BM_WalkDatesent(benchmark::State& state) {
   auto t = Table::open(preparedTable(state.range(0)));
   t->setDeletedHidden(true);

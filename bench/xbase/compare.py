@@ -18,17 +18,19 @@ def main():
     bench_filter = sys.argv[2] if len(sys.argv) > 2 else "."
     before = run(build + "/bench/xbase/xbase_bench_before", bench_filter)
     now = run(build + "/bench/xbase/xbase_bench", bench_filter)
-    print("%-36s %14s %14s %8s" % ("benchmark", "before", "now", "now/before"))
+    # Wall and processor time: on a busy machine the second is the steadier.
+    print("%-44s %24s %24s %10s" % ("benchmark", "before: wall / cpu", "now: wall / cpu", "now/before"))
     for name, b in now.items():
         a = before.get(name)
         unit = b.get("time_unit", "ns")
-        line = "%-36s %14s %11.3f %s" % (name, "%11.3f %s" % (a["real_time"], unit) if a else "-", b["real_time"], unit)
+        times = lambda r: "%10.3f / %10.3f" % (r["real_time"], r["cpu_time"])
+        line = "%-44s %24s %24s %s" % (name, times(a) if a else "-", times(b), unit)
         if a:
-            line += " %8.2f" % (b["real_time"] / a["real_time"])
+            line += " %4.2f / %4.2f" % (b["real_time"] / a["real_time"], b["cpu_time"] / a["cpu_time"])
         print(line)
         for counter in ("peak_MB",):
             if counter in b:
-                print("%-36s %14.1f %14.1f" % ("  " + counter, a.get(counter, float("nan")) if a else float("nan"), b[counter]))
+                print("%-44s %24.1f %24.1f" % ("  " + counter, a.get(counter, float("nan")) if a else float("nan"), b[counter]))
 
 
 if __name__ == "__main__":

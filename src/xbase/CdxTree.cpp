@@ -245,9 +245,9 @@ void CdxTree::verify(const std::function<void(std::string_view key, uint32_t rec
   };
   std::vector<Level> levels;
   size_t leafDepth = 0;
-  bool haveLeaf = false, haveEntry = false;
-  std::string lastKey;
-  uint32_t lastRecno = 0;
+  bool haveLeaf = false;
+  NodePtr lastLeaf;  // holds the entry seen last, for the order check
+  size_t lastIndex = 0;
 
   std::function<void(uint32_t, size_t, const CdxNode*, size_t)> check = [&](uint32_t offset, size_t depth, const CdxNode* parent,
                                                                             size_t slot) {
@@ -273,11 +273,11 @@ void CdxTree::verify(const std::function<void(std::string_view key, uint32_t rec
     haveLeaf = true;
     leafDepth = depth;
     for (size_t i = 0; i < n->size(); ++i) {
-      if (haveEntry && compareEntry(lastKey, lastRecno, n->key(i), n->recnos[i]) >= 0) return problem("keys are out of order");
-      lastKey = n->key(i);
-      lastRecno = n->recnos[i];
-      haveEntry = true;
-      visit(lastKey, lastRecno);
+      if (lastLeaf && compareEntry(lastLeaf->key(lastIndex), lastLeaf->recnos[lastIndex], n->key(i), n->recnos[i]) >= 0)
+        return problem("keys are out of order");
+      lastLeaf = n;
+      lastIndex = i;
+      visit(n->key(i), n->recnos[i]);
     }
   };
   try {

@@ -153,9 +153,12 @@ const CodePage& CodePage::forMark(uint8_t mark) {
 std::string CodePage::toUtf8(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size());
-  for (char b : bytes) {
-    if (static_cast<unsigned char>(b) < 0x80) out.push_back(b);
-    else appendUtf8(out, toUnicode_[static_cast<unsigned char>(b)]);
+  for (size_t i = 0; i < bytes.size();) {
+    size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data() + i, ascii - i);
+    if ((i = ascii) == bytes.size()) break;
+    appendUtf8(out, toUnicode_[static_cast<unsigned char>(bytes[i++])]);
   }
   return out;
 }
@@ -164,10 +167,10 @@ std::string CodePage::fromUtf8(std::string_view utf8, bool* replaced) const {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      out.push_back(utf8[i++]);
-      continue;
-    }
+    size_t ascii = i;  // ASCII is the same in every code page: copied in runs
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    out.append(utf8.data() + i, ascii - i);
+    if ((i = ascii) == utf8.size()) break;
     int64_t c = nextUtf8(utf8, i);
     auto found = c < 0 ? fromUnicode_.end() : fromUnicode_.find(static_cast<char32_t>(c));
     if (found != fromUnicode_.end()) {

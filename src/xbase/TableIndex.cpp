@@ -50,6 +50,7 @@ std::string TableImpl::keyOf(const TagState& tag, const RecordContext& record) c
 }
 
 bool TableImpl::inTag(const TagState& tag, const RecordContext& record) const {
+  if (tag.excludesDeleted) return !record.deleted();  // the condition every fax log tag has, without evaluating it
   return tag.condition.empty() || tag.condition.test(record);
 }
 

@@ -146,25 +146,30 @@ std::vector<std::string> Table::verifyIndex() const {
     const TagState& tag = t.tags[i];
     const std::string where = "index " + fileName(file) + ", tag " + tag.name + " does not match " + fileName(t.path) + ": ";
     const size_t before = problems.size();
-    std::vector<bool> seen(size_t{count} + 1);
-    uint32_t entries = 0;
+    auto problem = [&](const std::string& what) {
+      if (problems.size() - before < 10) problems.push_back(where + what);
+    };
+    // The tree's entries by record number, then the records in file order
+    // (which reads the table front to back) against them.
+    std::string stored(size_t{count} * tag.keyLength, '\0');
+    std::vector<bool> held(size_t{count} + 1);
     try {
       t.tree(i).verify(
           [&](std::string_view key, uint32_t recno) {
-            if (problems.size() - before > 10) return;
-            if (recno == 0 || recno > count) return problems.push_back(where + "it refers to record " + std::to_string(recno));
-            if (seen[recno]) return problems.push_back(where + "it holds record " + std::to_string(recno) + " twice");
-            seen[recno] = true;
-            ++entries;
-            RecordView v = t.view(recno);
-            if (!t.inTag(tag, v)) problems.push_back(where + "it holds record " + std::to_string(recno) + ", which its condition excludes");
-            else if (t.keyOf(tag, v) != key) problems.push_back(where + "record " + std::to_string(recno) + " has another key");
+            if (recno == 0 || recno > count) return problem("it refers to record " + std::to_string(recno));
+            if (held[recno]) return problem("it holds record " + std::to_string(recno) + " twice");
+            held[recno] = true;
+            stored.replace(size_t{recno - 1} * tag.keyLength, tag.keyLength, key);
           },
           visited, problems);
-      uint32_t expected = 0;
-      for (uint32_t r = 1; r <= count; ++r) expected += t.inTag(tag, t.view(r)) ? 1 : 0;
-      if (expected != entries)
-        problems.push_back(where + "it holds " + std::to_string(entries) + " keys where the records give " + std::to_string(expected));
+      for (uint32_t r = 1; r <= count; ++r) {
+        RecordView v = t.view(r);
+        bool in = t.inTag(tag, v);
+        if (in != held[r])
+          problem(in ? "it lacks record " + std::to_string(r) : "it holds record " + std::to_string(r) + ", which its condition excludes");
+        else if (in && t.keyOf(tag, v).compare(0, tag.keyLength, stored, size_t{r - 1} * tag.keyLength, tag.keyLength) != 0)
+          problem("record " + std::to_string(r) + " has another key");
+      }
     } catch (const XbaseError& e) {
       problems.push_back(e.what());
     }
