@@ -27,17 +27,29 @@ bool FaxLogTable::make() {
   return fs::exists(dbfPath());
 }
 
-bool FaxLogTable::open() {
+bool FaxLogTable::open() { return openTable(true); }
+
+void FaxLogTable::setIndexAside(const std::string& problem) {
+  fs::path bad(cdxPath().string() + ".bad");
+  std::error_code ec;
+  fs::rename(cdxPath(), bad, ec);
+  bool kept = !ec;
+  if (!kept) fs::remove(cdxPath(), ec);  // it must not stand in the way of the new one
+  indexRepair_ = IndexRepair{problem, kept ? bad : fs::path()};
+}
+
+bool FaxLogTable::openTable(bool checkIndex) {
   close();
   lastError_.clear();
+  indexRepair_.reset();
   if (!fs::exists(dbfPath()) && !make()) return false;
+  // The index is derived data: a damaged one is set aside and made again.
+  std::vector<xbase::TagInfo> remake;
   try {
     table_ = Table::open(dbfPath());
-  } catch (const xbase::IndexMismatchError& e) {
-    // The index is derived data: set the stale one aside and let the
-    // missing-index path below make a fresh one.
-    std::error_code ec;
-    fs::rename(cdxPath(), fs::path(cdxPath().string() + ".bad"), ec);
+  } catch (const xbase::IndexDamagedError& e) {
+    setIndexAside(e.what());
+    for (const TagLayout& tag : layout_.rebuildTags) remake.push_back({tag.name, tag.keyExpression, kTagCondition, tag.descending});
     try {
       table_ = Table::open(dbfPath());
     } catch (const std::exception& again) {
@@ -48,8 +60,19 @@ bool FaxLogTable::open() {
     lastError_ = e.what();
     return false;
   }
+  if (!table_->indexRepair().empty()) indexRepair_ = IndexRepair{table_->indexRepair(), {}};
   // From here on the table is open; later failures do not undo that.
   try {
+    if (checkIndex && remake.empty()) {
+      std::vector<std::string> problems = table_->verifyIndex();
+      if (!problems.empty()) {
+        remake = table_->tags();
+        table_->closeIndexes();
+        setIndexAside(problems.front());
+      }
+    }
+    for (const xbase::TagInfo& tag : remake) table_->indexTag(tag.name, tag.keyExpression, tag.descending, tag.forExpression);
+    if (!remake.empty() && table_->tagArea(layout_.dateTag)) table_->setOrder(layout_.dateTag);
     if (table_->tags().empty() || !fs::exists(cdxPath())) {
       for (const TagLayout& tag : layout_.firstOpenTags) table_->indexTag(tag.name, tag.keyExpression, tag.descending, kTagCondition);
     }
@@ -77,7 +100,7 @@ void FaxLogTable::closeAndOpen() {
   uint32_t recno = table_ ? table_->recNo() : 0;
   std::string order = table_ ? table_->orderTagName() : std::string();
   close();
-  if (!open()) return;
+  if (!openTable(false)) return;
   try {
     if (!order.empty() && table_->tagArea(order)) table_->setOrder(order);
     if (recno) table_->go(recno);

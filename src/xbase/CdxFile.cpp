@@ -1,270 +1,38 @@
 #include "xbase/CdxFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
-#include "xbase/FileIo.h"
+#include "xbase/CdxKey.h"
 #include "xbase/XbaseError.h"
 
 namespace qvx::xbase {
 namespace {
 
-constexpr uint32_t kPage = 512;
 constexpr uint32_t kHeaderSize = 1024;
-constexpr uint32_t kNodeHeader = 12;      // attributes, count, left, right
-constexpr uint32_t kLeafHeader = 24;      // plus free space, masks and bit counts
-constexpr uint32_t kLeafRoom = kPage - kLeafHeader;
-constexpr uint16_t kAttrRoot = 1;
-constexpr uint16_t kAttrLeaf = 2;
 constexpr uint8_t kOptCompact = 0x20;
 constexpr uint8_t kOptCompound = 0x40;
 constexpr uint8_t kOptFor = 0x08;
 constexpr uint8_t kOptDirectory = 0x80;
 constexpr uint16_t kDirectoryKeyLength = 10;
 constexpr int kMaxDepth = 32;
+// Decoded nodes kept in memory: enough for walking a tag of some 100,000
+// short keys again without reading it again.
+constexpr size_t kCacheBytes = 4u << 20;
 
-int bitsFor(uint64_t value) {
-  int bits = 0;
-  while (value) ++bits, value >>= 1;
-  return bits;
-}
+size_t footprint(const CdxNode& n) { return sizeof(CdxNode) + 64 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity()); }
+// The mark of a change in progress, in bytes of the file header that other
+// programs leave unused.
+constexpr uint32_t kMarkOffset = 496;
+constexpr char kMark[4] = {'Q', 'V', 'X', 'W'};
 
-uint64_t shiftRight(uint64_t v, int bits) { return bits >= 64 ? 0 : v >> bits; }
+const unsigned char* u(const std::string& s, size_t at = 0) { return reinterpret_cast<const unsigned char*>(s.data()) + at; }
 
-const unsigned char* u(const std::string& s, size_t at) { return reinterpret_cast<const unsigned char*>(s.data()) + at; }
+uint64_t be64(const unsigned char* p) { return uint64_t{getBe32(p)} << 32 | getBe32(p + 4); }
 
-// ---------------------------------------------------------------- reading
-
-class Reader {
- public:
-  Reader(const std::filesystem::path& path, std::string bytes) : name_(fileName(path)), d_(std::move(bytes)) {}
-
-  [[noreturn]] void damaged(const std::string& what) const { throw DamagedFileError("index " + name_ + ": " + what); }
-
-  struct Header {
-    uint32_t root = 0;
-    uint16_t keyLength = 0;
-    uint8_t options = 0;
-    bool descending = false;
-    std::string keyExpression, forExpression;
-  };
-
-  Header header(uint64_t off) const {
-    if (off % kPage != 0 || off + kHeaderSize > d_.size()) damaged("a tag header lies outside the file");
-    Header h;
-    h.root = getLe32(u(d_, off));
-    h.keyLength = getLe16(u(d_, off + 12));
-    h.options = *u(d_, off + 14);
-    h.descending = getLe16(u(d_, off + 502)) != 0;
-    uint16_t forLength = getLe16(u(d_, off + 506));
-    uint16_t keyLength = getLe16(u(d_, off + 510));
-    if (h.keyLength == 0 || h.keyLength > kMaxKeyLength) damaged("a tag has the impossible key length " + std::to_string(h.keyLength));
-    if (keyLength > 512 || forLength > 512 - keyLength) damaged("a tag's expressions overflow its header");
-    auto pool = [&](size_t at, size_t len) {
-      std::string s = d_.substr(off + 512 + at, len);
-      return s.substr(0, s.find('\0'));
-    };
-    h.keyExpression = pool(0, keyLength);
-    h.forExpression = pool(keyLength, forLength);
-    return h;
-  }
-
-  // Appends the entries below node to out in stored order.
-  void walk(uint32_t node, uint16_t keyLength, char pad, int depth, std::vector<CdxEntry>& out) {
-    if (depth > kMaxDepth) damaged("the tree is too deep");
-    if (node % kPage != 0 || node < kHeaderSize || uint64_t{node} + kPage > d_.size()) damaged("a node pointer lies outside the file");
-    if (!visited_.insert(node).second) damaged("a node is reached twice (the tree has a loop)");
-    const unsigned char* p = u(d_, node);
-    uint16_t attr = getLe16(p);
-    uint16_t count = getLe16(p + 2);
-    if (attr > 3) damaged("a node has unknown attributes " + std::to_string(attr));
-    if (attr & kAttrLeaf) {
-      readLeaf(p, count, keyLength, pad, out);
-      return;
-    }
-    size_t entry = size_t{keyLength} + 8;
-    if (count * entry > kPage - kNodeHeader) damaged("an interior node claims " + std::to_string(count) + " keys");
-    for (uint16_t i = 0; i < count; ++i) {
-      const unsigned char* e = p + kNodeHeader + i * entry;
-      walk(getBe32(e + keyLength + 4), keyLength, pad, depth + 1, out);
-    }
-  }
-
-  const std::string& bytes() const { return d_; }
-  void resetVisited() { visited_.clear(); }
-
- private:
-  void readLeaf(const unsigned char* p, uint16_t count, uint16_t keyLength, char pad, std::vector<CdxEntry>& out) {
-    uint32_t recMask = getLe32(p + 14);
-    uint8_t dupMask = p[18], trailMask = p[19];
-    int recBits = p[20], dupBits = p[21];
-    int bytes = p[23];
-    if (bytes < 1 || bytes > 8 || recBits + dupBits + p[22] > bytes * 8) damaged("a leaf node has impossible bit counts");
-    if (size_t{count} * bytes > kLeafRoom) damaged("a leaf node claims " + std::to_string(count) + " keys");
-    size_t dataEnd = kPage;
-    size_t infoEnd = kLeafHeader + size_t{count} * bytes;
-    std::string prev(keyLength, pad);
-    for (uint16_t i = 0; i < count; ++i) {
-      uint64_t info = 0;
-      for (int b = 0; b < bytes; ++b) info |= uint64_t{p[kLeafHeader + i * bytes + b]} << (8 * b);
-      uint32_t recno = static_cast<uint32_t>(info & recMask);
-      uint32_t dup = static_cast<uint32_t>(shiftRight(info, recBits) & dupMask);
-      uint32_t trail = static_cast<uint32_t>(shiftRight(info, recBits + dupBits) & trailMask);
-      if (dup + trail > keyLength) damaged("a leaf key is longer than the key length");
-      size_t len = keyLength - dup - trail;
-      if (dataEnd < infoEnd + len) damaged("a leaf node's keys overlap its entries");
-      dataEnd -= len;
-      std::string key = prev.substr(0, dup);
-      key.append(reinterpret_cast<const char*>(p) + dataEnd, len);
-      key.append(trail, pad);
-      out.push_back({key, recno});
-      prev = std::move(key);
-    }
-  }
-
-  std::string name_;
-  std::string d_;
-  std::unordered_set<uint32_t> visited_;
-};
-
-// ---------------------------------------------------------------- writing
-
-struct NodeRef {
-  const std::string* key;
-  uint32_t recno;
-  uint32_t offset;
-};
-
-class TreeWriter {
- public:
-  TreeWriter(std::string& file, uint16_t keyLength, char pad) : f_(file), kl_(keyLength), pad_(pad) {}
-
-  // Appends the nodes of a tree over entries (ascending); returns the root offset.
-  uint32_t write(const std::vector<const CdxEntry*>& entries) {
-    uint32_t maxRecno = 0;
-    for (const CdxEntry* e : entries) maxRecno = std::max(maxRecno, e->recno);
-    dupBits_ = bitsFor(kl_);
-    int total = std::max(bitsFor(maxRecno), 8) + 2 * dupBits_;
-    bytes_ = (total + 7) / 8;
-    recBits_ = bytes_ * 8 - 2 * dupBits_;
-
-    // Split into leaves.
-    std::vector<std::pair<size_t, size_t>> leaves;
-    size_t start = 0, used = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      size_t cost = bytes_ + dataLength(entries, i, i == start);
-      if (i > start && used + cost > kLeafRoom) {
-        leaves.push_back({start, i});
-        start = i;
-        cost = bytes_ + dataLength(entries, i, true);
-        used = 0;
-      }
-      used += cost;
-    }
-    leaves.push_back({start, entries.size()});
-
-    std::vector<NodeRef> level;
-    uint32_t first = static_cast<uint32_t>(f_.size());
-    for (size_t n = 0; n < leaves.size(); ++n) {
-      uint32_t at = first + static_cast<uint32_t>(n) * kPage;
-      bool only = leaves.size() == 1;
-      writeLeaf(entries, leaves[n].first, leaves[n].second, only,
-                n == 0 ? -1 : static_cast<int64_t>(at - kPage), n + 1 == leaves.size() ? -1 : static_cast<int64_t>(at + kPage));
-      if (leaves[n].second > leaves[n].first) {
-        const CdxEntry* last = entries[leaves[n].second - 1];
-        level.push_back({&last->key, last->recno, at});
-      } else {
-        level.push_back({nullptr, 0, at});
-      }
-    }
-    while (level.size() > 1) level = writeInterior(level);
-    return level.front().offset;
-  }
-
- private:
-  size_t trailOf(const std::string& key) const {
-    size_t t = 0;
-    while (t < key.size() && key[key.size() - 1 - t] == pad_) ++t;
-    return t;
-  }
-  size_t dupOf(const std::vector<const CdxEntry*>& e, size_t i, bool firstInNode, size_t trail) const {
-    if (firstInNode) return 0;
-    const std::string& a = e[i - 1]->key;
-    const std::string& b = e[i]->key;
-    size_t d = 0;
-    while (d < kl_ && a[d] == b[d]) ++d;
-    return std::min(d, kl_ - trail);
-  }
-  size_t dataLength(const std::vector<const CdxEntry*>& e, size_t i, bool firstInNode) const {
-    size_t trail = trailOf(e[i]->key);
-    return kl_ - trail - dupOf(e, i, firstInNode, trail);
-  }
-
-  void writeLeaf(const std::vector<const CdxEntry*>& e, size_t from, size_t to, bool root, int64_t left, int64_t right) {
-    std::string node(kPage, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(node.data());
-    putLe16(p, static_cast<uint16_t>(kAttrLeaf | (root ? kAttrRoot : 0)));
-    putLe16(p + 2, static_cast<uint16_t>(to - from));
-    putLe32(p + 4, static_cast<uint32_t>(left));
-    putLe32(p + 8, static_cast<uint32_t>(right));
-    putLe32(p + 14, static_cast<uint32_t>((uint64_t{1} << recBits_) - 1));
-    p[18] = static_cast<unsigned char>((1 << dupBits_) - 1);
-    p[19] = static_cast<unsigned char>((1 << dupBits_) - 1);
-    p[20] = static_cast<unsigned char>(recBits_);
-    p[21] = static_cast<unsigned char>(dupBits_);
-    p[22] = static_cast<unsigned char>(dupBits_);
-    p[23] = static_cast<unsigned char>(bytes_);
-    size_t dataEnd = kPage;
-    for (size_t i = from; i < to; ++i) {
-      size_t trail = trailOf(e[i]->key);
-      size_t dup = dupOf(e, i, i == from, trail);
-      size_t len = kl_ - trail - dup;
-      dataEnd -= len;
-      std::copy(e[i]->key.begin() + static_cast<long>(dup), e[i]->key.begin() + static_cast<long>(dup + len), node.begin() + static_cast<long>(dataEnd));
-      uint64_t info = e[i]->recno | (uint64_t{dup} << recBits_) | (uint64_t{trail} << (recBits_ + dupBits_));
-      for (int b = 0; b < bytes_; ++b) p[kLeafHeader + (i - from) * bytes_ + b] = static_cast<unsigned char>(info >> (8 * b));
-    }
-    putLe16(p + 12, static_cast<uint16_t>(dataEnd - kLeafHeader - (to - from) * bytes_));
-    f_ += node;
-  }
-
-  std::vector<NodeRef> writeInterior(const std::vector<NodeRef>& children) {
-    size_t per = (kPage - kNodeHeader) / (size_t{kl_} + 8);
-    size_t nodes = (children.size() + per - 1) / per;
-    std::vector<NodeRef> up;
-    uint32_t first = static_cast<uint32_t>(f_.size());
-    size_t from = 0;
-    for (size_t n = 0; n < nodes; ++n) {
-      size_t to = from + (children.size() - from) / (nodes - n);  // spread evenly
-      uint32_t at = first + static_cast<uint32_t>(n) * kPage;
-      std::string node(kPage, '\0');
-      auto* p = reinterpret_cast<unsigned char*>(node.data());
-      putLe16(p, nodes == 1 ? kAttrRoot : 0);
-      putLe16(p + 2, static_cast<uint16_t>(to - from));
-      putLe32(p + 4, n == 0 ? 0xFFFFFFFFu : at - kPage);
-      putLe32(p + 8, n + 1 == nodes ? 0xFFFFFFFFu : at + kPage);
-      for (size_t i = from; i < to; ++i) {
-        unsigned char* e = p + kNodeHeader + (i - from) * (kl_ + 8);
-        std::string key = children[i].key ? *children[i].key : std::string(kl_, pad_);
-        std::copy(key.begin(), key.end(), e);
-        putBe32(e + kl_, children[i].recno);
-        putBe32(e + kl_ + 4, children[i].offset);
-      }
-      f_ += node;
-      up.push_back({children[to - 1].key, children[to - 1].recno, at});
-      from = to;
-    }
-    return up;
-  }
-
-  std::string& f_;
-  size_t kl_;
-  char pad_;
-  int dupBits_ = 0, recBits_ = 0, bytes_ = 0;
-};
-
-std::string tagHeader(uint32_t root, uint16_t keyLength, uint8_t options, bool descending, const std::string& keyExpr,
-                      const std::string& forExpr) {
+std::string headerBytes(uint32_t root, uint16_t keyLength, uint8_t options, bool descending, const std::string& keyExpr,
+                        const std::string& forExpr) {
   std::string h(kHeaderSize, '\0');
   auto* p = reinterpret_cast<unsigned char*>(h.data());
   putLe32(p, root);
@@ -283,64 +51,422 @@ std::string tagHeader(uint32_t root, uint16_t keyLength, uint8_t options, bool d
   return h;
 }
 
-}  // namespace
-
-std::vector<CdxTagData> readCdx(const std::filesystem::path& path,
-                                const std::function<char(const std::string& keyExpression)>& padFor) {
-  File in(path, "r");
-  uint64_t size = in.size();
-  Reader r(path, size ? in.readAt(0, static_cast<size_t>(size)) : std::string());
-  if (size < kHeaderSize + kPage) r.damaged("the file is too short (" + std::to_string(size) + " bytes)");
-  Reader::Header dir = r.header(0);
-  if (!(dir.options & kOptCompound)) r.damaged("it is not a compound index");
-  std::vector<CdxEntry> names;
-  r.walk(dir.root, dir.keyLength, ' ', 0, names);
-  std::vector<CdxTagData> tags;
-  for (const CdxEntry& n : names) {
-    CdxTagData tag;
-    tag.name = n.key.substr(0, n.key.find_last_not_of(' ') + 1);
-    tag.name = tag.name.substr(0, tag.name.find('\0'));
-    Reader::Header h = r.header(n.recno);
-    if (h.keyExpression.empty()) r.damaged("tag " + tag.name + " has no key expression");
-    tag.keyExpression = h.keyExpression;
-    tag.forExpression = h.forExpression;
-    tag.descending = h.descending;
-    tag.keyLength = h.keyLength;
-    tag.padByte = padFor(h.keyExpression);
-    std::vector<CdxEntry> entries;
-    r.walk(h.root, h.keyLength, tag.padByte, 0, entries);
-    for (size_t i = 1; i < entries.size(); ++i)
-      if (!(entries[i - 1] < entries[i])) r.damaged("the keys of tag " + tag.name + " are out of order");
-    tag.entries.insert(entries.begin(), entries.end());
-    tags.push_back(std::move(tag));
-  }
-  return tags;
+std::string tagHeaderBytes(const CdxTagHeader& t) {
+  uint8_t options = kOptCompact | kOptCompound | (t.forExpression.empty() ? 0 : kOptFor);
+  return headerBytes(t.root, t.keyLength, options, t.descending, t.keyExpression, t.forExpression);
 }
 
-void writeCdx(const std::filesystem::path& path, const std::vector<const CdxTagData*>& tags, bool durable) {
-  std::string file(kHeaderSize, '\0');
-  std::vector<CdxEntry> directory;
-  for (const CdxTagData* tag : tags) {
-    std::vector<const CdxEntry*> entries;
-    entries.reserve(tag->entries.size());
-    for (const CdxEntry& e : tag->entries) entries.push_back(&e);
-    uint32_t headerAt = static_cast<uint32_t>(file.size());
-    file.append(kHeaderSize, '\0');
-    uint32_t root = TreeWriter(file, tag->keyLength, tag->padByte).write(entries);
-    uint8_t options = kOptCompact | kOptCompound | (tag->forExpression.empty() ? 0 : kOptFor);
-    file.replace(headerAt, kHeaderSize, tagHeader(root, tag->keyLength, options, tag->descending, tag->keyExpression, tag->forExpression));
-    std::string name = tag->name;
-    name.resize(kDirectoryKeyLength, ' ');
-    directory.push_back({name, headerAt});
+// Writes the nodes of a tree over sorted entries bottom-up: full leaves
+// first, then each level of interior nodes above them, siblings linked.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(const CdxTagKeys& k) : k_(k) {
+    for (uint32_t r : k.recnos) recnoLimit_ = std::max(recnoLimit_, r);
   }
-  std::sort(directory.begin(), directory.end());
-  std::vector<const CdxEntry*> dirEntries;
-  for (const CdxEntry& e : directory) dirEntries.push_back(&e);
-  uint32_t dirRoot = TreeWriter(file, kDirectoryKeyLength, ' ').write(dirEntries);
-  file.replace(0, kHeaderSize, tagHeader(dirRoot, kDirectoryKeyLength, kOptCompact | kOptCompound | kOptDirectory, false, "", ""));
+
+  // Appends the pages to out, whose first byte lies at file offset base;
+  // returns the root's offset.
+  uint32_t write(std::string& out, uint32_t base) {
+    const uint16_t kl = k_.tag.keyLength;
+    std::vector<CdxNode> level(1);  // each node of the level above the leaves gets its keys from here
+    CdxNode& leaves = level.front();
+    leaves.leaf = false;
+    leaves.keyLength = kl;
+    size_t firstLeaf = out.size();
+    for (size_t from = 0; from < k_.size() || out.size() == firstLeaf;) {
+      uint32_t at = base + static_cast<uint32_t>(out.size());
+      size_t pageAt = out.size();
+      out.append(kCdxPage, '\0');
+      auto* p = reinterpret_cast<unsigned char*>(out.data() + pageAt);
+      size_t n = encodeLeafEntries(k_.keys, k_.recnos.data(), from, k_.size(), kl, k_.tag.pad, recnoLimit_, p);
+      if (n == 0 && from < k_.size()) throw XbaseError("an index key does not fit a node");
+      putLe16(p, 2);  // leaf
+      putLe32(p + 4, pageAt == firstLeaf ? kCdxNone : at - kCdxPage);
+      putLe32(p + 8, at + kCdxPage);
+      from += n;
+      if (n) leaves.insert(leaves.size(), k_.key(from - 1), k_.recnos[from - 1], at);
+      else leaves.insert(0, std::string(kl, k_.tag.pad), 0, at);  // the one empty leaf of an empty tag
+    }
+    putLe32(reinterpret_cast<unsigned char*>(out.data() + out.size() - kCdxPage + 8), kCdxNone);
+    if (leaves.size() == 1) {
+      putLe16(reinterpret_cast<unsigned char*>(out.data() + firstLeaf), 3);  // leaf and root
+      return leaves.children.front();
+    }
+    // Interior levels: each node lists its children's highest entries.
+    CdxNode children = std::move(leaves);
+    for (;;) {
+      std::vector<CdxNode> up = parents(children);
+      uint32_t first = base + static_cast<uint32_t>(out.size());
+      CdxNode next;
+      next.leaf = false;
+      next.keyLength = kl;
+      for (size_t i = 0; i < up.size(); ++i) {
+        CdxNode& n = up[i];
+        n.offset = first + static_cast<uint32_t>(i) * kCdxPage;
+        n.root = up.size() == 1;
+        n.left = i == 0 ? kCdxNone : n.offset - kCdxPage;
+        n.right = i + 1 == up.size() ? kCdxNone : n.offset + kCdxPage;
+        std::string page;
+        encodeCdxNode(n, k_.tag.pad, page);
+        out += page;
+        next.insert(next.size(), n.key(n.size() - 1), n.recnos.back(), n.offset);
+      }
+      if (up.size() == 1) return up.front().offset;
+      children = std::move(next);
+    }
+  }
+
+ private:
+  // The interior nodes over the children listed in `children` (one entry
+  // per child: its highest key and its offset), spread evenly.
+  std::vector<CdxNode> parents(const CdxNode& children) const {
+    size_t per = cdxInteriorCapacity(k_.tag.keyLength);
+    size_t count = (children.size() + per - 1) / per;
+    std::vector<CdxNode> up;
+    size_t from = 0;
+    for (size_t n = 0; n < count; ++n) {
+      size_t to = from + (children.size() - from) / (count - n);
+      CdxNode node;
+      node.leaf = false;
+      node.keyLength = k_.tag.keyLength;
+      for (size_t i = from; i < to; ++i) node.insert(node.size(), children.key(i), children.recnos[i], children.children[i]);
+      up.push_back(std::move(node));
+      from = to;
+    }
+    return up;
+  }
+
+  const CdxTagKeys& k_;
+  uint32_t recnoLimit_ = 0;
+};
+
+struct RawHeader {
+  uint32_t root = 0;
+  uint16_t keyLength = 0;
+  uint8_t options = 0;
+  bool descending = false;
+  std::string keyExpression, forExpression;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- sorted keys
+
+void CdxTagKeys::add(std::string_view key, uint32_t recno) {
+  keys.append(key.data(), tag.keyLength);
+  recnos.push_back(recno);
+}
+
+void CdxTagKeys::sort() {
+  // Entries sorted by their first 16 key bytes as two numbers, which decide
+  // most comparisons without touching the keys; the rest of the key and the
+  // record number break ties.
+  struct Entry {
+    uint64_t head[2];
+    uint32_t recno;
+    uint32_t index;
+  };
+  const size_t kl = tag.keyLength;
+  const char* base = keys.data();
+  std::vector<Entry> order(size());
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    unsigned char head[16] = {};
+    std::memcpy(head, base + size_t{i} * kl, std::min<size_t>(kl, 16));
+    order[i] = Entry{{be64(head), be64(head + 8)}, recnos[i], i};
+  }
+  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    if (kl > 16) {
+      int c = std::memcmp(base + size_t{a.index} * kl + 16, base + size_t{b.index} * kl + 16, kl - 16);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
+  });
+  std::string sortedKeys;
+  sortedKeys.reserve(keys.size());
+  std::vector<uint32_t> sortedRecnos;
+  sortedRecnos.reserve(order.size());
+  for (const Entry& e : order) {
+    sortedKeys.append(base + size_t{e.index} * kl, kl);
+    sortedRecnos.push_back(e.recno);
+  }
+  keys = std::move(sortedKeys);
+  recnos = std::move(sortedRecnos);
+}
+
+// ---------------------------------------------------------------- writing a whole file
+
+namespace {
+CdxTagKeys directoryKeys(const std::vector<CdxTagHeader>& tags, uint16_t keyLength) {
+  CdxTagKeys dir;
+  dir.tag.keyLength = keyLength;
+  for (const CdxTagHeader& t : tags) {
+    std::string name = t.name;
+    name.resize(keyLength, ' ');
+    dir.add(name, t.headerOffset);
+  }
+  dir.sort();
+  return dir;
+}
+}  // namespace
+
+void CdxFile::create(const std::filesystem::path& path, std::vector<CdxTagKeys>& tags, bool durable) {
+  std::string file(kHeaderSize, '\0');
+  std::vector<CdxTagHeader> headers;
+  for (CdxTagKeys& k : tags) {
+    k.tag.headerOffset = static_cast<uint32_t>(file.size());
+    file.append(kHeaderSize, '\0');
+    k.tag.root = TreeBuilder(k).write(file, 0);
+    file.replace(k.tag.headerOffset, kHeaderSize, tagHeaderBytes(k.tag));
+    headers.push_back(k.tag);
+  }
+  CdxTagKeys dir = directoryKeys(headers, kDirectoryKeyLength);
+  uint32_t dirRoot = TreeBuilder(dir).write(file, 0);
+  file.replace(0, kHeaderSize, headerBytes(dirRoot, kDirectoryKeyLength, kOptCompact | kOptCompound | kOptDirectory, false, "", ""));
   File out(path, "replace");
   out.writeAt(0, file);
   if (durable) out.sync();
+}
+
+// ---------------------------------------------------------------- opening
+
+void CdxFile::damaged(const std::string& what) const { throw IndexDamagedError("index " + name_ + ": " + what); }
+
+namespace {
+RawHeader parseHeader(const std::string& h, const std::function<void(const std::string&)>& damaged) {
+  RawHeader r;
+  const unsigned char* p = u(h);
+  r.root = getLe32(p);
+  r.keyLength = getLe16(p + 12);
+  r.options = p[14];
+  r.descending = getLe16(p + 502) != 0;
+  uint16_t forLength = getLe16(p + 506);
+  uint16_t keyLength = getLe16(p + 510);
+  if (r.keyLength == 0 || r.keyLength > kMaxKeyLength) damaged("a tag has the impossible key length " + std::to_string(r.keyLength));
+  if (keyLength > 512 || forLength > 512 - keyLength) damaged("a tag's expressions overflow its header");
+  auto pool = [&](size_t at, size_t len) {
+    std::string s = h.substr(512 + at, len);
+    return s.substr(0, s.find('\0'));
+  };
+  r.keyExpression = pool(0, keyLength);
+  r.forExpression = pool(keyLength, forLength);
+  return r;
+}
+}  // namespace
+
+CdxFile::CdxFile(const std::filesystem::path& path) : file_(path, "rw"), name_(fileName(path)) {
+  size_ = file_.size();
+  if (size_ < kHeaderSize + kCdxPage) damaged("the file is too short (" + std::to_string(size_) + " bytes)");
+  if (size_ > 0xFFFFF000u) damaged("the file is too large");
+  end_ = static_cast<uint32_t>((size_ + kCdxPage - 1) / kCdxPage * kCdxPage);
+  auto fail = [this](const std::string& what) { damaged(what); };
+  std::string head = file_.readAt(0, kHeaderSize);
+  RawHeader dir = parseHeader(head, fail);
+  if (!(dir.options & kOptCompound)) damaged("it is not a compound index");
+  dirKeyLength_ = dir.keyLength;
+  foundMarked_ = marked_ = head.compare(kMarkOffset, sizeof kMark, kMark, sizeof kMark) == 0;
+
+  // The directory: tag names and where their headers lie.
+  std::vector<std::pair<std::string, uint32_t>> names;
+  std::unordered_set<uint32_t> visited;
+  std::function<void(uint32_t, int)> walk = [&](uint32_t offset, int depth) {
+    if (depth > kMaxDepth) damaged("the tag directory is too deep");
+    if (offset % kCdxPage != 0 || offset < kHeaderSize || uint64_t{offset} + kCdxPage > size_) damaged("a node pointer lies outside the file");
+    if (!visited.insert(offset).second) damaged("a node is reached twice (the tree has a loop)");
+    std::string page = file_.readAt(offset, kCdxPage);
+    CdxNode n = decodeCdxNode(u(page), offset, dir.keyLength, ' ', name_);
+    for (size_t i = 0; i < n.size(); ++i) {
+      if (n.leaf) names.push_back({std::string(n.key(i)), n.recnos[i]});
+      else walk(n.children[i], depth + 1);
+    }
+  };
+  walk(dir.root, 0);
+  for (const auto& [key, offset] : names) {
+    CdxTagHeader t;
+    t.name = key.substr(0, key.find_last_not_of(' ') + 1);
+    t.name = t.name.substr(0, t.name.find('\0'));
+    if (offset % kCdxPage != 0 || offset < kHeaderSize || uint64_t{offset} + kHeaderSize > size_) damaged("a tag header lies outside the file");
+    RawHeader h = parseHeader(file_.readAt(offset, kHeaderSize), fail);
+    if (h.keyExpression.empty()) damaged("tag " + t.name + " has no key expression");
+    if (h.root % kCdxPage != 0 || h.root < kHeaderSize || uint64_t{h.root} + kCdxPage > size_)
+      damaged("tag " + t.name + ": its root node lies outside the file");
+    t.keyExpression = h.keyExpression;
+    t.forExpression = h.forExpression;
+    t.descending = h.descending;
+    t.keyLength = h.keyLength;
+    t.headerOffset = offset;
+    t.root = h.root;
+    tags_.push_back(std::move(t));
+  }
+  std::sort(tags_.begin(), tags_.end(), [](const CdxTagHeader& a, const CdxTagHeader& b) { return a.headerOffset < b.headerOffset; });
+}
+
+// ---------------------------------------------------------------- the page cache
+
+std::shared_ptr<const CdxNode> CdxFile::node(size_t tag, uint32_t offset) {
+  auto it = pages_.find(offset);
+  if (it != pages_.end()) {
+    it->second.used = ++clock_;
+    return it->second.node;
+  }
+  if (offset % kCdxPage != 0 || offset < kHeaderSize || uint64_t{offset} + kCdxPage > size_)
+    damaged("tag " + tags_[tag].name + ": a node pointer lies outside the file");
+  std::string page = file_.readAt(offset, kCdxPage);
+  auto n = std::make_shared<const CdxNode>(decodeCdxNode(u(page), offset, tags_[tag].keyLength, tags_[tag].pad, name_));
+  insertPage(offset, Page{n, std::string(), ++clock_, footprint(*n)});
+  evict();
+  return n;
+}
+
+void CdxFile::insertPage(uint32_t offset, Page page) {
+  auto it = pages_.find(offset);
+  if (it != pages_.end()) cacheBytes_ -= it->second.bytesUsed;
+  cacheBytes_ += page.bytesUsed;
+  pages_[offset] = std::move(page);
+}
+
+void CdxFile::erasePage(uint32_t offset) {
+  auto it = pages_.find(offset);
+  if (it == pages_.end()) return;
+  cacheBytes_ -= it->second.bytesUsed;
+  pages_.erase(it);
+}
+
+void CdxFile::evict() {
+  if (cacheBytes_ <= kCacheBytes) return;
+  std::vector<std::pair<uint64_t, uint32_t>> clean;
+  for (const auto& [offset, page] : pages_)
+    if (!dirty_.count(offset)) clean.push_back({page.used, offset});
+  std::sort(clean.begin(), clean.end());
+  for (size_t i = 0; i < clean.size() && cacheBytes_ > kCacheBytes * 3 / 4; ++i) erasePage(clean[i].second);
+}
+
+void CdxFile::dropCleanPages() {
+  std::vector<uint32_t> clean;
+  for (const auto& [offset, page] : pages_)
+    if (!dirty_.count(offset)) clean.push_back(offset);
+  for (uint32_t offset : clean) erasePage(offset);
+}
+
+bool CdxFile::fits(size_t tag, const CdxNode& node) const {
+  std::string page;
+  return encodeCdxNode(node, tags_[tag].pad, page);
+}
+
+// ---------------------------------------------------------------- changes
+
+void CdxFile::begin() {
+  change_ = Change{true, end_, {}, dirty_, tags_, dirtyRoots_};
+}
+
+void CdxFile::put(size_t tag, CdxNode node) {
+  std::string bytes;
+  if (!encodeCdxNode(node, tags_[tag].pad, bytes)) throw XbaseError("index " + name_ + ": a node does not fit its page");
+  uint32_t at = node.offset;
+  if (change_.active && !change_.before.count(at)) {
+    auto it = pages_.find(at);
+    change_.before[at] = it == pages_.end() ? std::nullopt : std::optional<Page>(it->second);
+  }
+  size_t used = footprint(node);
+  insertPage(at, Page{std::make_shared<const CdxNode>(std::move(node)), std::move(bytes), ++clock_, used});
+  dirty_.insert(at);
+}
+
+uint32_t CdxFile::allocate() {
+  if (end_ > 0xFFFFFFFFu - 2 * kCdxPage) throw XbaseError("index " + name_ + " is full");
+  uint32_t at = end_;
+  end_ += kCdxPage;
+  return at;
+}
+
+void CdxFile::setRoot(size_t tag, uint32_t root) {
+  tags_[tag].root = root;
+  dirtyRoots_.insert(tag);
+}
+
+void CdxFile::commit() { change_ = Change{}; }
+
+void CdxFile::rollback() {
+  if (!change_.active) return;
+  for (auto& [offset, page] : change_.before) {
+    if (page) insertPage(offset, std::move(*page));
+    else erasePage(offset);
+  }
+  dirty_ = std::move(change_.dirtyBefore);
+  tags_ = std::move(change_.tagsBefore);
+  dirtyRoots_ = std::move(change_.dirtyRootsBefore);
+  end_ = change_.end;
+  change_ = Change{};
+}
+
+void CdxFile::setMark(bool on) {
+  static const char kClear[sizeof kMark] = {};
+  file_.writeAt(kMarkOffset, on ? kMark : kClear, sizeof kMark);
+  marked_ = on;
+}
+
+void CdxFile::markChanging() {
+  if (!marked_) setMark(true);
+}
+
+void CdxFile::writePages() {
+  while (!dirty_.empty()) {
+    uint32_t at = *dirty_.begin();
+    file_.writeAt(at, pages_.at(at).bytes);
+    size_ = std::max<uint64_t>(size_, uint64_t{at} + kCdxPage);
+    pages_.at(at).bytes.clear();
+    dirty_.erase(dirty_.begin());
+  }
+  while (!dirtyRoots_.empty()) {
+    const CdxTagHeader& t = tags_[*dirtyRoots_.begin()];
+    unsigned char b[4];
+    putLe32(b, t.root);
+    file_.writeAt(t.headerOffset, b, 4);
+    dirtyRoots_.erase(dirtyRoots_.begin());
+  }
+  evict();
+}
+
+void CdxFile::flush() {
+  writePages();
+  if (marked_ && !keepMark_) setMark(false);
+}
+
+void CdxFile::writeDirectory(const std::vector<CdxTagHeader>& tags) {
+  CdxTagKeys dir = directoryKeys(tags, dirKeyLength_);
+  std::string out;
+  uint32_t root = TreeBuilder(dir).write(out, end_);
+  file_.writeAt(end_, out);
+  end_ += static_cast<uint32_t>(out.size());
+  size_ = end_;
+  unsigned char b[4];
+  putLe32(b, root);
+  file_.writeAt(0, b, 4);
+}
+
+void CdxFile::addTag(CdxTagKeys& keys, bool durable) {
+  markChanging();
+  writePages();
+  // Until the new tag is complete and listed, the mark must stay even if
+  // a later write fails.
+  keepMark_ = true;
+  std::string out(kHeaderSize, '\0');
+  keys.tag.headerOffset = end_;
+  keys.tag.root = TreeBuilder(keys).write(out, end_);
+  out.replace(0, kHeaderSize, tagHeaderBytes(keys.tag));
+  file_.writeAt(end_, out);
+  end_ += static_cast<uint32_t>(out.size());
+  size_ = end_;
+  std::vector<CdxTagHeader> tags;
+  for (const CdxTagHeader& t : tags_)
+    if (t.name != keys.tag.name) tags.push_back(t);
+  tags.push_back(keys.tag);
+  writeDirectory(tags);
+  if (durable) file_.sync();
+  tags_ = std::move(tags);
+  keepMark_ = false;
+  setMark(false);
 }
 
 }  // namespace qvx::xbase

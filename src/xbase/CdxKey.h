@@ -23,15 +23,4 @@ char keyPadByte(ValueType type);
 std::string encodeKey(const Value& v, size_t keyLength);
 std::string encodeNumberKey(double number);
 
-// One index entry: key and record number; sorted by key, then record.
-struct CdxEntry {
-  std::string key;
-  uint32_t recno = 0;
-  bool operator<(const CdxEntry& o) const {
-    int c = key.compare(o.key);
-    return c < 0 || (c == 0 && recno < o.recno);
-  }
-  bool operator==(const CdxEntry& o) const { return recno == o.recno && key == o.key; }
-};
-
 }  // namespace qvx::xbase

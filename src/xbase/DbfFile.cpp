@@ -1,8 +1,10 @@
 #include "xbase/DbfFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <iterator>
+#include <sys/mman.h>
 
 #include "xbase/Expression.h"
 #include "xbase/XbaseError.h"
@@ -12,22 +14,28 @@ namespace {
 
 constexpr size_t kMaxFields = 255;
 
-std::string headerFor(uint8_t version, uint8_t flags, uint32_t count, const std::vector<FieldDef>& fields,
-                      uint16_t recordLength) {
+// Room reserved beyond the end of the file when it is mapped, so that
+// appends rarely need a new mapping.
+constexpr uint64_t kMapReserve = 64u << 20;
+
+void stampDate(unsigned char* p) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  p[0] = static_cast<unsigned char>(tm.tm_year & 0xff);
+  p[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+  p[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+std::string headerFor(uint8_t version, uint8_t codePageMark, const std::vector<FieldDef>& fields, uint16_t recordLength) {
   size_t headerLength = 32 + 32 * fields.size() + 2;  // terminator and one padding byte
   std::string h(headerLength, '\0');
   auto* p = reinterpret_cast<unsigned char*>(h.data());
   p[0] = version;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  p[1] = static_cast<unsigned char>(tm.tm_year & 0xff);
-  p[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-  p[3] = static_cast<unsigned char>(tm.tm_mday);
-  putLe32(p + 4, count);
+  stampDate(p + 1);
   putLe16(p + 8, static_cast<uint16_t>(headerLength));
   putLe16(p + 10, recordLength);
-  p[28] = flags;
+  p[29] = codePageMark;
   for (size_t i = 0; i < fields.size(); ++i) {
     unsigned char* d = p + 32 + 32 * i;
     std::copy(fields[i].name.begin(), fields[i].name.end(), d);
@@ -76,14 +84,14 @@ std::vector<FieldDef> normalizedFields(std::vector<FieldDef> fields) {
   return fields;
 }
 
-void DbfFile::create(const std::filesystem::path& path, std::vector<FieldDef> fields) {
+void DbfFile::create(const std::filesystem::path& path, std::vector<FieldDef> fields, uint8_t codePageMark) {
   fields = normalizedFields(std::move(fields));
   uint16_t recordLength = layOut(fields);
   bool memo = false;
   for (const auto& f : fields) memo = memo || f.type == FieldType::Memo;
   File out(path, "new");
   try {
-    std::string bytes = headerFor(memo ? 0xF5 : 0x03, 0, 0, fields, recordLength);
+    std::string bytes = headerFor(memo ? 0xF5 : 0x03, codePageMark, fields, recordLength);
     bytes.push_back('\x1A');
     out.writeAt(0, bytes);
   } catch (...) {
@@ -94,17 +102,6 @@ void DbfFile::create(const std::filesystem::path& path, std::vector<FieldDef> fi
   }
 }
 
-void DbfFile::write(const std::filesystem::path& path, const DbfFile& layout, const std::string& records,
-                    uint32_t count, bool structuralIndex) {
-  File out(path, "replace");
-  uint8_t flags = static_cast<uint8_t>((layout.flags_ & ~kFlagStructuralIndex) | (structuralIndex ? kFlagStructuralIndex : 0));
-  std::string bytes = headerFor(layout.version_, flags, count, layout.fields_, layout.recordLength_);
-  bytes += records;
-  bytes.push_back('\x1A');
-  out.writeAt(0, bytes);
-  out.sync();
-}
-
 DbfFile::DbfFile(const std::filesystem::path& path) : file_(path, "rw") {
   file_.lockExclusive();
   const std::string name = fileName(path);
@@ -112,18 +109,17 @@ DbfFile::DbfFile(const std::filesystem::path& path) : file_(path, "rw") {
   if (size < 32 + 32 + 1) throw DamagedFileError(name + " is too short to be a table (" + std::to_string(size) + " bytes)");
   std::string head = file_.readAt(0, 32);
   auto* p = reinterpret_cast<const unsigned char*>(head.data());
-  version_ = p[0];
+  uint8_t version = p[0];
   count_ = getLe32(p + 4);
   headerLength_ = getLe16(p + 8);
   recordLength_ = getLe16(p + 10);
-  flags_ = p[28];
   static const uint8_t known[] = {0x02, 0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
-  if (std::find(std::begin(known), std::end(known), version_) == std::end(known))
-    throw DamagedFileError(name + " is not an xBase table (version byte " + std::to_string(version_) + ")");
+  if (std::find(std::begin(known), std::end(known), version) == std::end(known))
+    throw DamagedFileError(name + " is not an xBase table (version byte " + std::to_string(version) + ")");
   if (headerLength_ < 32 + 32 + 1 || headerLength_ > size)
     throw DamagedFileError(name + " has an impossible header length " + std::to_string(headerLength_));
-  headerBytes_ = file_.readAt(0, headerLength_);
-  auto* h = reinterpret_cast<const unsigned char*>(headerBytes_.data());
+  header_ = file_.readAt(0, headerLength_);
+  auto* h = reinterpret_cast<const unsigned char*>(header_.data());
   size_t pos = 32;
   int offset = 1;
   while (pos < headerLength_ && h[pos] != 0x0D) {
@@ -167,9 +163,24 @@ DbfFile::DbfFile(const std::filesystem::path& path) : file_(path, "rw") {
   if (count_ > room)
     throw DamagedFileError(name + " is truncated: the header counts " + std::to_string(count_) + " records, the file holds " +
                            std::to_string(room));
-  data_ = count_ ? file_.readAt(headerLength_, static_cast<size_t>(count_) * recordLength_) : std::string();
-  marks_.resize(count_);
-  for (uint32_t r = 0; r < count_; ++r) marks_[r] = data_[static_cast<size_t>(r) * recordLength_];
+  codePage_ = &CodePage::forMark(codePageMark());
+  map(size + kMapReserve);
+}
+
+DbfFile::~DbfFile() { close(); }
+
+void DbfFile::close() {
+  if (map_) munmap(const_cast<char*>(map_), mapLength_);
+  map_ = nullptr;
+  file_.close();
+}
+
+void DbfFile::map(uint64_t length) {
+  void* at = mmap(nullptr, length, PROT_READ, MAP_SHARED, file_.fd(), 0);
+  if (at == MAP_FAILED) throw IoError("cannot map " + file_.path().string() + " into memory", errno);
+  if (map_) munmap(const_cast<char*>(map_), mapLength_);
+  map_ = static_cast<const char*>(at);
+  mapLength_ = length;
 }
 
 bool DbfFile::hasMemo() const {
@@ -179,47 +190,65 @@ bool DbfFile::hasMemo() const {
 }
 
 void DbfFile::setStructuralIndex(bool on) {
-  uint8_t flags = static_cast<uint8_t>(on ? (flags_ | kFlagStructuralIndex) : (flags_ & ~kFlagStructuralIndex));
-  if (flags == flags_) return;
-  flags_ = flags;
-  file_.writeAt(28, &flags_, 1);
+  char flags = static_cast<char>(on ? (header_[28] | kFlagStructuralIndex) : (header_[28] & ~kFlagStructuralIndex));
+  if (flags == header_[28]) return;
+  file_.writeAt(28, &flags, 1);
+  header_[28] = flags;
 }
 
 std::string_view DbfFile::record(uint32_t recno) const {
-  return std::string_view(data_).substr(static_cast<size_t>(recno - 1) * recordLength_, recordLength_);
+  return std::string_view(map_ + headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_, recordLength_);
 }
 
 void DbfFile::writeRecord(uint32_t recno, std::string_view bytes) {
-  size_t at = static_cast<size_t>(recno - 1) * recordLength_;
-  file_.writeAt(headerLength_ + at, bytes);
-  data_.replace(at, recordLength_, bytes);
-  marks_[recno - 1] = bytes[0];
+  file_.writeAt(headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_, bytes);
 }
 
 uint32_t DbfFile::appendRecord(std::string_view bytes) {
   uint64_t at = headerLength_ + static_cast<uint64_t>(count_) * recordLength_;
+  if (at + 2 * recordLength_ > mapLength_) map(at + kMapReserve);
   std::string out(bytes);
   out.push_back('\x1A');
   file_.writeAt(at, out);
-  data_.append(bytes);
-  marks_.push_back(bytes[0]);
-  ++count_;
-  writeHeaderCounts();
-  return count_;
+  writeHeaderCounts(count_ + 1);
+  return ++count_;
 }
 
-void DbfFile::writeHeaderCounts() {
-  unsigned char b[8];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  b[0] = static_cast<unsigned char>(tm.tm_year & 0xff);
-  b[1] = static_cast<unsigned char>(tm.tm_mon + 1);
-  b[2] = static_cast<unsigned char>(tm.tm_mday);
-  putLe32(b + 3, count_);
+void DbfFile::writeHeaderCounts(uint32_t count) {
+  unsigned char b[7];
+  stampDate(b);
+  putLe32(b + 3, count);
   file_.writeAt(1, b, 7);
+  header_.replace(1, 7, reinterpret_cast<const char*>(b), 7);
 }
 
 std::string DbfFile::blankRecord() const { return std::string(recordLength_, ' '); }
+
+// ---------------------------------------------------------------- a packed copy
+
+DbfCopy::DbfCopy(const std::filesystem::path& path, const DbfFile& like) : file_(path, "replace"), header_(like.header()) {
+  written_ = header_.size();
+}
+
+void DbfCopy::add(std::string_view record) {
+  buffer_.append(record);
+  ++count_;
+  if (buffer_.size() >= (1u << 20)) {
+    file_.writeAt(written_, buffer_);
+    written_ += buffer_.size();
+    buffer_.clear();
+  }
+}
+
+void DbfCopy::finish(bool structuralIndex) {
+  buffer_.push_back('\x1A');
+  file_.writeAt(written_, buffer_);
+  auto* p = reinterpret_cast<unsigned char*>(header_.data());
+  stampDate(p + 1);
+  putLe32(p + 4, count_);
+  p[28] = static_cast<unsigned char>((p[28] & ~DbfFile::kFlagStructuralIndex) | (structuralIndex ? DbfFile::kFlagStructuralIndex : 0));
+  file_.writeAt(0, header_);
+  file_.sync();
+}
 
 }  // namespace qvx::xbase

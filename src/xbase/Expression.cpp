@@ -467,9 +467,8 @@ class Evaluator {
   }
 
   Value call(const ExprNode& n) {
-    std::vector<Value> args;
-    args.reserve(n.args.size());
-    for (const auto& a : n.args) args.push_back(eval(*a));
+    Value args[3];  // no function takes more
+    for (size_t i = 0; i < n.args.size(); ++i) args[i] = eval(*n.args[i]);
     switch (n.fn) {
       case Fn::Dtos:
         if (args[0].type != ValueType::Date) typeError(n, "DTOS()", args[0]);
@@ -482,13 +481,8 @@ class Evaluator {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.month, c.day, c.year);
         return Value::character(buf);
       }
-      case Fn::Upper: return Value::character(upperAscii(str(n, args[0])));
-      case Fn::Lower: {
-        std::string s = str(n, args[0]);
-        for (char& c : s)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return Value::character(s);
-      }
+      case Fn::Upper: return Value::character(record_.codePage().upper(str(n, args[0])));
+      case Fn::Lower: return Value::character(record_.codePage().lower(str(n, args[0])));
       case Fn::Empty: {
         const Value& v = args[0];
         switch (v.type) {
@@ -506,8 +500,8 @@ class Evaluator {
       case Fn::Deleted: return Value::boolean(record_.deleted());
       case Fn::Str: {
         double v = num(n, args[0]);
-        long width = args.size() > 1 ? whole(num(n, args[1])) : 10;
-        long decimals = args.size() > 2 ? whole(num(n, args[2])) : 0;
+        long width = n.args.size() > 1 ? whole(num(n, args[1])) : 10;
+        long decimals = n.args.size() > 2 ? whole(num(n, args[2])) : 0;
         if (width < 1 || width > 255 || decimals < 0 || decimals > 15 || !std::isfinite(v)) fail(n, "STR() width or decimals out of range");
         char buf[512];
         std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(width), static_cast<int>(decimals), v);
@@ -531,7 +525,7 @@ class Evaluator {
           start = size - count;
         } else {
           start = whole(a1) - 1;
-          count = args.size() > 2 ? whole(num(n, args[2])) : size;
+          count = n.args.size() > 2 ? whole(num(n, args[2])) : size;
         }
         if (start < 0 || start >= size || count <= 0) return Value::character("");
         return Value::character(s.substr(static_cast<size_t>(start), static_cast<size_t>(std::min(count, size - start))));

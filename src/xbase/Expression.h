@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/CodePage.h"
 #include "xbase/Value.h"
 
 namespace qvx::xbase {
@@ -22,6 +23,8 @@ class RecordContext {
   virtual int fieldIndex(std::string_view upperName) const = 0;
   virtual Value fieldValue(int index) const = 0;
   virtual bool deleted() const = 0;
+  // The code page of the record's text (UPPER and LOWER follow its letters).
+  virtual const CodePage& codePage() const { return CodePage::cp1252(); }
 };
 
 struct ExprNode;
@@ -47,7 +50,7 @@ class Expression {
   std::unique_ptr<ExprNode> root_;
 };
 
-// Upper-cases ASCII letters (the machine collation used by the tables).
+// Upper-cases ASCII letters (names of fields, tags and functions).
 std::string upperAscii(std::string_view s);
 
 }  // namespace qvx::xbase

@@ -15,9 +15,16 @@ std::string fileName(const std::filesystem::path& path) { return path.filename()
 
 namespace {
 [[noreturn]] void ioFail(const std::string& what, const std::filesystem::path& path, int err) {
-  throw XbaseError("cannot " + what + " " + path.string() + ": " + std::strerror(err));
+  throw IoError("cannot " + what + " " + path.string() + ": " + std::strerror(err), err);
+}
+
+WriteFaultHook& writeFaultHook() {
+  static WriteFaultHook hook;
+  return hook;
 }
 }  // namespace
+
+void setWriteFaultHook(WriteFaultHook hook) { writeFaultHook() = std::move(hook); }
 
 File::File(const std::filesystem::path& path, const char* mode) : path_(path) {
   std::string m = mode;
@@ -69,6 +76,8 @@ std::string File::readAt(uint64_t offset, size_t n) const {
 }
 
 void File::writeAt(uint64_t offset, const void* data, size_t n) {
+  if (const WriteFaultHook& hook = writeFaultHook())
+    if (int err = hook(path_)) ioFail("write", path_, err);
   auto* p = static_cast<const char*>(data);
   while (n > 0) {
     ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));

@@ -1,9 +1,10 @@
 #pragma once
 // Small POSIX file helpers shared by the DBF, FPT and CDX code: exact reads
-// and writes at an offset that raise XbaseError naming the file, and
-// writing a new file that replaces an old one by rename.
+// and writes at an offset that raise IoError naming the file. Every write of
+// the engine goes through File::writeAt, where tests can make it fail.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,10 @@ class File {
 
 std::string fileName(const std::filesystem::path& path);  // for messages
 
+// Test seam: while a hook is set, each write asks it first; a non-zero
+// errno value it returns makes that write fail with that error (as a full
+// disk or a failing drive would). An empty hook removes it.
+using WriteFaultHook = std::function<int(const std::filesystem::path& file)>;
+void setWriteFaultHook(WriteFaultHook hook);
 
 }  // namespace qvx::xbase

@@ -52,32 +52,23 @@ std::string MemoFile::read(uint32_t block) const {
   return file_.readAt(at + 8, length);
 }
 
-uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
+uint32_t MemoFile::write(std::string_view text) {
   if (text.empty()) return 0;
   if (text.size() > 0xFFFFFFF0u) throw XbaseError("a memo cannot hold " + std::to_string(text.size()) + " bytes");
   uint32_t block = nextFree_;
-  if (oldBlock != 0) {
-    uint64_t at = static_cast<uint64_t>(oldBlock) * blockSize_;
-    if (at >= kHeaderSize && at + 8 <= file_.size()) {
-      std::string head = file_.readAt(at, 8);
-      uint32_t oldLength = getBe32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
-      if (at + 8 + oldLength <= file_.size() && blocksFor(text.size()) <= blocksFor(oldLength)) block = oldBlock;
-    }
-  }
+  uint32_t used = blocksFor(text.size());
+  if (uint64_t{block} + used > 0xFFFFFFFFu) throw XbaseError(fileName(file_.path()) + " is full");
   std::string out(8, '\0');
   auto* p = reinterpret_cast<unsigned char*>(out.data());
   putBe32(p, kTextMemo);
   putBe32(p + 4, static_cast<uint32_t>(text.size()));
   out.append(text);
-  uint32_t used = blocksFor(text.size());
-  if (block == nextFree_) out.resize(static_cast<size_t>(used) * blockSize_, '\0');
+  out.resize(static_cast<size_t>(used) * blockSize_, '\0');
   file_.writeAt(static_cast<uint64_t>(block) * blockSize_, out);
-  if (block == nextFree_) {
-    nextFree_ += used;
-    unsigned char b[4];
-    putBe32(b, nextFree_);
-    file_.writeAt(0, b, 4);
-  }
+  unsigned char b[4];
+  putBe32(b, block + used);
+  file_.writeAt(0, b, 4);
+  nextFree_ = block + used;
   return block;
 }
 

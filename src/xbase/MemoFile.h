@@ -3,7 +3,9 @@
 // block size, then blocks; a memo starts at a block with its type (1 =
 // text) and length, both big-endian, followed by the bytes. Memos of any
 // length span as many blocks as they need. A record refers to a memo by its
-// first block number; 0 means an empty memo.
+// first block number; 0 means an empty memo. A memo is never overwritten in
+// place: a changed memo is written to new blocks, so the old text stays
+// whole until the record points elsewhere (pack drops the old blocks).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,10 +31,9 @@ class MemoFile {
 
   // The memo at block; DamagedFileError when it points outside the file.
   std::string read(uint32_t block) const;
-  // Writes text as a memo. It goes back into oldBlock when it fits in the
-  // blocks the old memo used, else at the end. Returns the block (0 for an
-  // empty text).
-  uint32_t write(std::string_view text, uint32_t oldBlock);
+  // Writes text as a memo at the end of the file; returns its first block
+  // (0 for an empty text).
+  uint32_t write(std::string_view text);
 
   void close() { file_.close(); }
 

@@ -36,6 +36,19 @@ uint32_t RecordView::memoBlock(int index) const {
   return static_cast<uint32_t>(block);
 }
 
+void putMemoBlock(std::string& bytes, const FieldDef& f, uint32_t block) {
+  std::string pointer;
+  if (f.width == 4) {
+    unsigned char b[4];
+    putLe32(b, block);
+    pointer.assign(reinterpret_cast<const char*>(b), 4);
+  } else {
+    pointer = block ? std::to_string(block) : std::string();
+    pointer.insert(0, static_cast<size_t>(f.width) - pointer.size(), ' ');
+  }
+  bytes.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.width), pointer);
+}
+
 std::string RecordView::memoText(int index) const {
   if (pending_) {
     auto it = pending_->find(index);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -65,7 +66,7 @@ Table::~Table() {
 
 void Table::create(const fs::path& dbfPath, const std::vector<FieldDef>& fields) {
   if (fs::exists(dbfPath)) throw XbaseError("the table " + dbfPath.string() + " exists already");
-  DbfFile::create(dbfPath, fields);
+  DbfFile::create(dbfPath, fields, CodePage::kCreateMark);
   bool memo = false;
   for (const auto& f : fields) memo = memo || f.type == FieldType::Memo;
   if (memo) {
@@ -95,38 +96,7 @@ std::unique_ptr<Table> Table::open(const fs::path& dbfPath) {
       throw DamagedFileError(fileName(dbfPath) + " has memo fields but its memo file " + fileName(memoPath) + " is missing");
     impl->memo = MemoFile(memoPath);
   }
-  fs::path cdx = impl->indexPath();
-  if (fs::exists(cdx)) {
-    const TableImpl& state = *impl;
-    auto padFor = [&](const std::string& keyExpression) {
-      try {
-        std::string blank = state.dbf->blankRecord();
-        RecordView probe(*state.dbf, nullptr, blank, 0);
-        return keyPadByte(Expression(keyExpression, &probe).evaluate(probe).type);
-      } catch (const XbaseError& e) {
-        throw IndexMismatchError("index " + fileName(cdx) + " does not fit " + fileName(dbfPath) + ": " + e.what());
-      }
-    };
-    std::vector<CdxTagData> loaded = readCdx(cdx, padFor);
-    for (CdxTagData& data : loaded) {
-      TagState tag;
-      try {
-        tag = impl->makeTag(data.name, data.keyExpression, data.descending, data.forExpression);
-      } catch (const XbaseError& e) {
-        throw IndexMismatchError("index " + fileName(cdx) + ", tag " + data.name + ": " + e.what());
-      }
-      if (tag.data.keyLength != data.keyLength && tag.keyType == ValueType::Character)
-        tag.data.keyLength = data.keyLength;  // the writer's key length holds for character keys
-      std::vector<CdxEntry> expected = impl->computeEntries(tag);
-      if (expected.size() != data.entries.size() || !std::equal(expected.begin(), expected.end(), data.entries.begin()))
-        throw IndexMismatchError("index " + fileName(cdx) + " does not match " + fileName(dbfPath) + ": tag " + data.name + " holds " +
-                                 std::to_string(data.entries.size()) + " keys where the records give " +
-                                 std::to_string(expected.size()) + (expected.size() == data.entries.size() ? " different ones" : ""));
-      tag.data.entries = std::move(data.entries);
-      impl->tags.push_back(std::move(tag));
-    }
-    std::sort(impl->tags.begin(), impl->tags.end(), [](const TagState& a, const TagState& b) { return a.data.name < b.data.name; });
-  }
+  if (fs::exists(impl->indexPath())) impl->openIndex();
   std::unique_ptr<Table> table(new Table(std::move(impl)));
   table->first();
   return table;
@@ -136,9 +106,20 @@ void Table::close() {
   if (!impl_ || !impl_->dbf) return;
   TableImpl& t = *impl_;
   t.mode = EditMode::None;
-  if (t.indexDirty) t.writeIndex(false);
+  // The files are released even when the last index pages cannot be written
+  // (the index then stays marked and the next open rebuilds it).
+  std::exception_ptr failure;
+  if (t.cdx) {
+    try {
+      t.cdx->flush();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    t.cdx.reset();
+  }
   t.dbf.reset();
   t.memo.close();
+  if (failure) std::rethrow_exception(failure);
 }
 
 const fs::path& Table::path() const { return impl_->path; }
@@ -148,6 +129,7 @@ fs::path Table::memoPath() const { return impl_->memoPath(); }
 // ---------------------------------------------------------------- structure and counts
 
 const std::vector<FieldDef>& Table::fields() const { return impl_->dbf->fields(); }
+const CodePage& Table::codePage() const { return impl_->codePage(); }
 
 int Table::fieldIndex(std::string_view name) const {
   std::string upper = upperAscii(name);
@@ -162,6 +144,8 @@ const FieldDef& Table::field(std::string_view name) const {
 }
 
 uint32_t Table::recCount() const { return impl_->dbf->recCount(); }
+
+bool Table::isEmpty() const { return impl_->firstVisible() == 0; }
 
 uint32_t Table::queryRecCount() const {
   const TableImpl& t = *impl_;
@@ -178,34 +162,50 @@ bool Table::bof() const { return impl_->bof; }
 
 // ---------------------------------------------------------------- field values
 
+std::string TableImpl::toUtf8(std::string_view bytes) const {
+  if (mayHoldUtf8() && isUtf8BeyondAscii(bytes)) return std::string(bytes);
+  return codePage().toUtf8(bytes);
+}
+
+Value TableImpl::toUtf8(Value v) const {
+  if (v.type == ValueType::Character) v.text = toUtf8(v.text);
+  return v;
+}
+
+std::string TableImpl::fieldText(const RecordView& record, int index) const {
+  const FieldDef& f = dbf->fields()[static_cast<size_t>(index)];
+  switch (f.type) {
+    case FieldType::Character: {
+      std::string_view s = record.raw(index);
+      while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+      return toUtf8(s);
+    }
+    case FieldType::Memo: return toUtf8(record.memoText(index));
+    case FieldType::Logical: return record.fieldValue(index).logical ? "T" : "F";
+    case FieldType::Date: {
+      int32_t julian = record.fieldValue(index).julian;
+      return julian ? dtosFromJulian(julian) : std::string();
+    }
+    case FieldType::Numeric: {
+      std::string_view raw = record.raw(index);
+      size_t a = raw.find_first_not_of(' ');
+      return a == std::string_view::npos ? std::string() : std::string(raw.substr(a, raw.find_last_not_of(' ') - a + 1));
+    }
+  }
+  return {};
+}
+
 Value Table::value(std::string_view field) const {
   const TableImpl& t = *impl_;
   int index = t.fieldIndexOrThrow(field);
   RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
-  return v.fieldValue(index);
+  return t.toUtf8(v.fieldValue(index));
 }
 
 std::string Table::text(std::string_view field) const {
-  const FieldDef& f = this->field(field);
-  Value v = value(field);
-  switch (f.type) {
-    case FieldType::Character: {
-      std::string s = v.text;
-      while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-      return s;
-    }
-    case FieldType::Memo: return v.text;
-    case FieldType::Logical: return v.logical ? "T" : "F";
-    case FieldType::Date: return v.julian ? dtosFromJulian(v.julian) : std::string();
-    case FieldType::Numeric: {
-      const TableImpl& t = *impl_;
-      RecordView view(*t.dbf, t.memoFile(), t.currentBytes(), t.cur);
-      std::string raw(view.raw(t.fieldIndexOrThrow(field)));
-      size_t a = raw.find_first_not_of(' ');
-      return a == std::string::npos ? std::string() : raw.substr(a, raw.find_last_not_of(' ') - a + 1);
-    }
-  }
-  return {};
+  const TableImpl& t = *impl_;
+  int index = t.fieldIndexOrThrow(field);
+  return t.fieldText(RecordView(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos), index);
 }
 
 std::string Table::memo(std::string_view field) const {
@@ -221,6 +221,33 @@ double Table::number(std::string_view field) const { return value(field).number;
 bool Table::deleted() const {
   std::string_view bytes = impl_->currentBytes();
   return bytes[0] == '*';
+}
+
+void TableImpl::noSuchRecord(uint32_t recno) const {
+  throw XbaseError(fileName(path) + " has no record " + std::to_string(recno));
+}
+
+void TableImpl::indexRefersToNoRecord(uint32_t recno) const {
+  std::string tag = order >= 0 ? ", tag " + tags[static_cast<size_t>(order)].name : std::string();
+  throw IndexDamagedError("index " + fileName(indexPath()) + tag + " refers to record " + std::to_string(recno) + ", which " +
+                          fileName(path) + " does not have");
+}
+
+Value Table::value(uint32_t recno, std::string_view field) const {
+  const TableImpl& t = *impl_;
+  t.checkRecno(recno);
+  return t.toUtf8(t.view(recno).fieldValue(t.fieldIndexOrThrow(field)));
+}
+
+std::string Table::text(uint32_t recno, std::string_view field) const {
+  const TableImpl& t = *impl_;
+  t.checkRecno(recno);
+  return t.fieldText(t.view(recno), t.fieldIndexOrThrow(field));
+}
+
+bool Table::deleted(uint32_t recno) const {
+  impl_->checkRecno(recno);
+  return impl_->dbf->isDeleted(recno);
 }
 
 // ---------------------------------------------------------------- editing
@@ -253,16 +280,20 @@ void putField(std::string& buffer, const FieldDef& f, std::string_view text, boo
 }
 }  // namespace
 
-void Table::setText(std::string_view field, std::string_view text) {
+StoredText Table::setText(std::string_view field, std::string_view text) {
   const FieldDef& f = this->field(field);
+  StoredText stored;
   switch (f.type) {
-    case FieldType::Character:
+    case FieldType::Character: {
+      std::string bytes = impl_->fromUtf8(text, &stored.replaced);
+      stored.cut = bytes.size() > static_cast<size_t>(f.width);
       edit();
-      putField(impl_->buffer, f, text, false);
-      return;
-    case FieldType::Memo: setMemo(field, text); return;
-    case FieldType::Logical: setLogical(field, !text.empty() && std::string("TtYy").find(text[0]) != std::string::npos); return;
-    case FieldType::Date: setDate(field, text); return;
+      putField(impl_->buffer, f, bytes, false);
+      return stored;
+    }
+    case FieldType::Memo: return setMemo(field, text);
+    case FieldType::Logical: setLogical(field, !text.empty() && std::string("TtYy").find(text[0]) != std::string::npos); return stored;
+    case FieldType::Date: setDate(field, text); return stored;
     case FieldType::Numeric: {
       std::string s(text);
       char* end = nullptr;
@@ -270,14 +301,15 @@ void Table::setText(std::string_view field, std::string_view text) {
       if (s.find_first_not_of(' ') == std::string::npos) {
         edit();
         putField(impl_->buffer, f, "", true);
-        return;
+        return stored;
       }
       if (end == s.c_str() || std::string_view(end).find_first_not_of(' ') != std::string_view::npos)
         throw XbaseError("\"" + s + "\" is not a number for field " + f.name);
       setNumber(field, v);
-      return;
+      return stored;
     }
   }
+  return stored;
 }
 
 void Table::setLogical(std::string_view field, bool value) {
@@ -307,51 +339,33 @@ void Table::setNumber(std::string_view field, double value) {
   putField(impl_->buffer, f, buf, true);
 }
 
-void Table::setMemo(std::string_view field, std::string_view text) {
+StoredText Table::setMemo(std::string_view field, std::string_view text) {
   const FieldDef& f = this->field(field);
   if (f.type != FieldType::Memo) throw XbaseError("field " + f.name + " is not a memo field");
+  StoredText stored;
+  std::string bytes = impl_->fromUtf8(text, &stored.replaced);
   edit();
-  impl_->pendingMemos[impl_->fieldIndexOrThrow(field)] = std::string(text);
+  impl_->pendingMemos[impl_->fieldIndexOrThrow(field)] = std::move(bytes);
+  return stored;
 }
 
 void Table::post() {
   TableImpl& t = *impl_;
   if (t.mode == EditMode::None) return;
+  bool append = t.mode == EditMode::Append;
+  uint32_t recno = append ? t.dbf->recCount() + 1 : t.cur;
   std::string bytes = t.buffer;
-  std::string old = t.mode == EditMode::Edit ? std::string(t.dbf->record(t.cur)) : std::string();
-  for (const auto& [index, text] : t.pendingMemos) {
-    const FieldDef& f = t.dbf->fields()[static_cast<size_t>(index)];
-    uint32_t oldBlock = 0;
-    if (t.mode == EditMode::Edit) {
-      try {
-        oldBlock = RecordView(*t.dbf, t.memoFile(), old, t.cur).memoBlock(index);
-      } catch (const DamagedFileError&) {
-        oldBlock = 0;  // a damaged pointer is simply replaced
-      }
-    }
-    uint32_t block = t.memo.write(text, oldBlock);
-    if (f.width == 4) {
-      unsigned char b[4];
-      putLe32(b, block);
-      bytes.replace(static_cast<size_t>(f.offset), 4, reinterpret_cast<const char*>(b), 4);
-    } else {
-      putField(bytes, f, block ? std::to_string(block) : std::string(), true);
-    }
-  }
-  uint32_t recno;
-  if (t.mode == EditMode::Append) {
-    recno = t.dbf->appendRecord(bytes);
-    t.updateTags(recno, nullptr, bytes);
-  } else {
-    recno = t.cur;
-    t.dbf->writeRecord(recno, bytes);
-    t.updateTags(recno, &old, bytes);
-  }
+  std::string old = append ? std::string() : std::string(t.dbf->record(t.cur));
+  t.changeRecord(recno, append ? nullptr : &old, bytes, &t.pendingMemos, [&] {
+    for (const auto& [index, text] : t.pendingMemos)
+      putMemoBlock(bytes, t.dbf->fields()[static_cast<size_t>(index)], t.memo.write(text));
+    if (append) t.dbf->appendRecord(bytes);
+    else t.dbf->writeRecord(recno, bytes);
+  });
   t.mode = EditMode::None;
   t.pendingMemos.clear();
   t.cur = recno;
   t.eof = t.bof = false;
-  t.afterChange();
 }
 
 void Table::cancel() {
@@ -372,9 +386,7 @@ void setMark(Table& table, TableImpl& t, char mark) {
   if (old[0] == mark) return;
   std::string bytes = old;
   bytes[0] = mark;
-  t.dbf->writeRecord(t.cur, bytes);
-  t.updateTags(t.cur, &old, bytes);
-  t.afterChange();
+  t.changeRecord(t.cur, &old, bytes, nullptr, [&] { t.dbf->writeRecord(t.cur, bytes); });
 }
 }  // namespace
 
@@ -382,9 +394,12 @@ void Table::deleteRecord() { setMark(*this, *impl_, '*'); }
 void Table::recall() { setMark(*this, *impl_, ' '); }
 
 void Table::memoToFile(std::string_view field, const fs::path& file) const {
-  std::string text = memo(field);
+  if (this->field(field).type != FieldType::Memo) throw XbaseError("field " + std::string(field) + " is not a memo field");
+  const TableImpl& t = *impl_;
+  RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
+  std::string bytes = v.memoText(t.fieldIndexOrThrow(field));
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::error_code ec;
@@ -394,11 +409,13 @@ void Table::memoToFile(std::string_view field, const fs::path& file) const {
 }
 
 void Table::fileToMemo(std::string_view field, const fs::path& file) {
+  if (this->field(field).type != FieldType::Memo) throw XbaseError("field " + std::string(field) + " is not a memo field");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw XbaseError("cannot read " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  setMemo(field, text.str());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  edit();
+  impl_->pendingMemos[impl_->fieldIndexOrThrow(field)] = bytes.str();
 }
 
 // ---------------------------------------------------------------- filtering
@@ -407,18 +424,21 @@ void Table::setQuery(const std::string& expression) {
   TableImpl& t = *impl_;
   if (expression.find_first_not_of(' ') == std::string::npos) {
     t.query = Expression();
+    t.queryText.clear();
   } else {
     std::string blank = t.dbf->blankRecord();
     RecordView probe(*t.dbf, nullptr, blank, 0);
-    Expression e(expression, &probe);
+    Expression e(t.fromUtf8(expression), &probe);
     if (e.evaluate(probe).type != ValueType::Logical)
       throw ExpressionError(expression, 1, "a query must be a logical expression");
     t.query = std::move(e);
+    t.queryText = expression;
   }
+  t.queryCanonical = canonicalCondition(t.query.text());
   t.changed();
 }
 
-const std::string& Table::query() const { return impl_->query.text(); }
+const std::string& Table::query() const { return impl_->queryText; }
 
 void Table::setDeletedHidden(bool hidden) {
   impl_->hideDeleted = hidden;
@@ -426,23 +446,19 @@ void Table::setDeletedHidden(bool hidden) {
 }
 bool Table::deletedHidden() const { return impl_->hideDeleted; }
 
-Value Table::evaluate(const std::string& expression) const {
-  const TableImpl& t = *impl_;
-  RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
-  return Expression(expression, &v).evaluate(v);
-}
+Value Table::evaluate(const std::string& expression) const { return evaluate(compile(expression)); }
 
 Expression Table::compile(const std::string& expression) const {
   const TableImpl& t = *impl_;
   std::string blank = t.dbf->blankRecord();
   RecordView probe(*t.dbf, nullptr, blank, 0);
-  return Expression(expression, &probe);
+  return Expression(t.fromUtf8(expression), &probe);
 }
 
 Value Table::evaluate(const Expression& expression) const {
   const TableImpl& t = *impl_;
   RecordView v(*t.dbf, t.memoFile(), t.currentBytes(), t.currentRecnoForRead(), &t.pendingMemos);
-  return expression.evaluate(v);
+  return t.toUtf8(expression.evaluate(v));
 }
 
 void Table::setBulkMode(bool on) {
@@ -451,7 +467,7 @@ void Table::setBulkMode(bool on) {
 }
 
 void Table::flush() {
-  if (impl_->indexDirty) impl_->writeIndex(false);
+  if (impl_->cdx) impl_->cdx->flush();
 }
 
 }  // namespace qvx::xbase

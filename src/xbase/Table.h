@@ -11,6 +11,9 @@
 // posts a pending change first. deleteRecord()/recall() set or clear the
 // mark at once. close() drops a change that was not posted.
 // Pack and reindex write new files and rename them into place.
+//
+// Text goes in and out as UTF-8 and is stored in the table's code page
+// (CodePage.h); characters it cannot hold are stored as '?'.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,6 +31,12 @@ namespace qvx::xbase {
 
 class TableImpl;
 
+// What storing a text did to it, so that a window can tell the user.
+struct StoredText {
+  bool replaced = false;  // characters the table's code page cannot hold were stored as '?'
+  bool cut = false;       // the text was longer than the field: its end is lost
+};
+
 // A tag of the compound index, as created by indexTag().
 struct TagInfo {
   std::string name;        // upper case, up to 10 characters
@@ -42,9 +51,13 @@ class Table {
   // fails when the file exists. No index file is made.
   static void create(const std::filesystem::path& dbfPath, const std::vector<FieldDef>& fields);
 
-  // Opens a table exclusively; loads its CDX when present. Throws
-  // TableInUseError when another process holds it, DamagedFileError for a
-  // damaged file, XbaseError otherwise.
+  // Opens a table exclusively, reading only headers: of the table, its memo
+  // file and its index (when present). An index left in the middle of a
+  // change (a crash) is rebuilt here (see indexRepair()). Throws
+  // TableInUseError when another process holds the table, IndexDamagedError
+  // when the index is damaged or does not fit the table (the table is sound:
+  // set the index aside and open again), DamagedFileError for a damaged
+  // table or memo file, XbaseError otherwise.
   static std::unique_ptr<Table> open(const std::filesystem::path& dbfPath);
 
   ~Table();
@@ -57,6 +70,7 @@ class Table {
 
   // ---- structure
   const std::vector<FieldDef>& fields() const;
+  const CodePage& codePage() const;
   int fieldIndex(std::string_view name) const;  // any case; -1 when missing
   const FieldDef& field(std::string_view name) const;  // throws when missing
 
@@ -66,7 +80,7 @@ class Table {
   uint32_t recNo() const;           // current record, 0 when there is none
   bool eof() const;                 // moved past the last visible record (or none)
   bool bof() const;                 // moved before the first visible record (or none)
-  bool isEmpty() const { return queryRecCount() == 0; }
+  bool isEmpty() const;             // no visible record
 
   // ---- navigation in the current order over visible records
   bool first();
@@ -91,29 +105,36 @@ class Table {
   double number(std::string_view field) const;
   bool deleted() const;                              // deletion mark of the current record
 
+  // ---- fields of any record as stored, without moving (for views that
+  // paint rows); recno from 1 to recCount().
+  Value value(uint32_t recno, std::string_view field) const;
+  std::string text(uint32_t recno, std::string_view field) const;  // as text() above
+  bool deleted(uint32_t recno) const;
+
   // ---- editing
   void append();   // new blank record, pending until post()
   void edit();     // starts changing the current record
   bool editing() const;
-  void setText(std::string_view field, std::string_view text);  // C (padded/cut to width), M, and D/N/L as text
+  StoredText setText(std::string_view field, std::string_view text);  // C (padded/cut to width), M, and D/N/L as text
   void setLogical(std::string_view field, bool value);
   void setDate(std::string_view field, std::string_view yyyymmdd);  // "" empties it
   void setNumber(std::string_view field, double value);
-  void setMemo(std::string_view field, std::string_view text);
+  StoredText setMemo(std::string_view field, std::string_view text);
   void post();
   void cancel();
   void deleteRecord();  // marks the current record deleted
   void recall();        // clears the mark
 
-  // Memo to file and file to memo (whole file).
+  // Memo to file and file to memo: the stored bytes, unconverted.
   void memoToFile(std::string_view field, const std::filesystem::path& file) const;
   void fileToMemo(std::string_view field, const std::filesystem::path& file);
 
   // ---- index tags (the structural compound index)
-  // Creates (or replaces) a tag over all records; it becomes the active order.
+  // Creates (or replaces) a tag over all records, after the tags there are;
+  // it becomes the active order.
   void indexTag(const std::string& name, const std::string& keyExpression, bool descending,
                 const std::string& forExpression);
-  std::vector<TagInfo> tags() const;   // in index file order (by name)
+  std::vector<TagInfo> tags() const;   // in creation order (the order other programs number them)
   int tagArea(std::string_view name) const;  // 1-based position, 0 when missing
   int indexOrd() const;                      // active tag position, 0 = natural order
   std::string orderTagName() const;          // "" in natural order
@@ -124,6 +145,8 @@ class Table {
   void closeIndexes();
   // Rebuilds every tag from the records, written as a new file.
   void reindex();
+  // Why open() rebuilt the index; empty when it did not.
+  const std::string& indexRepair() const;
 
   // ---- filtering
   void setQuery(const std::string& expression);  // "" removes the query
@@ -142,11 +165,15 @@ class Table {
   void pack();
   // Writes pending index changes now.
   void flush();
-  // While bulk mode is on, index changes are kept in memory and written at
-  // flush() or close() (for large imports); otherwise after every change.
+  // While bulk mode is on, changed index pages are kept in memory (and the
+  // index stays marked as changing) until flush() or close() (for large
+  // imports); otherwise they are written after every change.
   void setBulkMode(bool on);
-  // Verifies the index and memo file against the records; returns the
-  // problems found (empty when all is well).
+  // Verifies every tag of the index against the records: its tree, and that
+  // it holds exactly the records its condition selects, each with its key.
+  // Returns the problems found (empty when all is well).
+  std::vector<std::string> verifyIndex() const;
+  // verifyIndex() plus every record's deletion mark and memos.
   std::vector<std::string> check() const;
 
  private:

@@ -1,18 +1,28 @@
 // Moving through a table in natural order or in the order of a tag,
 // visiting only visible records.
 #include <algorithm>
-#include <iterator>
 
 #include "xbase/TableState.h"
 
 namespace qvx::xbase {
 
-std::set<CdxEntry>::const_iterator TableImpl::locate() const {
-  const TagState& tag = tags[static_cast<size_t>(order)];
-  if (cursor && cursor->generation == generation && cursor->order == order && cursor->it != tag.data.entries.end() &&
-      cursor->it->recno == cur)
-    return cursor->it;
-  return tag.data.entries.lower_bound(CdxEntry{keyOf(tag, view(cur)), cur});
+// True when every entry of the tag is visible, so walking it needs no look
+// at the records: its condition already hides deleted records and is the
+// query itself.
+bool TableImpl::tagShowsOnlyVisible(const TagState& tag) const {
+  return (!hideDeleted || tag.excludesDeleted) && (query.empty() || queryCanonical == tag.conditionText);
+}
+
+uint32_t TableImpl::firstVisible() const {
+  if (order < 0) {
+    for (uint32_t r = 1; r <= dbf->recCount(); ++r)
+      if (visible(r)) return r;
+    return 0;
+  }
+  CdxTree t = tree(static_cast<size_t>(order));
+  for (CdxTree::Position p = t.first(); p.valid(); t.next(p))
+    if (uint32_t recno = visibleAt(p)) return recno;
+  return 0;
 }
 
 bool TableImpl::edge(bool wantFirst) {
@@ -24,17 +34,11 @@ bool TableImpl::edge(bool wantFirst) {
       if (visible(r)) found = r;
     }
   } else {
-    const TagState& tag = tags[static_cast<size_t>(order)];
-    // Physical order is ascending; a descending tag starts at the end.
-    bool fromFront = wantFirst != tag.data.descending;
-    const auto& entries = tag.data.entries;
-    if (fromFront) {
-      for (auto it = entries.begin(); it != entries.end() && !found; ++it)
-        if (visible(it->recno)) found = it->recno, remember(it);
-    } else {
-      for (auto it = entries.rbegin(); it != entries.rend() && !found; ++it)
-        if (visible(it->recno)) found = it->recno, remember(std::prev(it.base()));
-    }
+    // Stored order is ascending; a descending tag starts at the end.
+    bool fromFront = wantFirst != tags[static_cast<size_t>(order)].descending;
+    CdxTree t = tree(static_cast<size_t>(order));
+    for (CdxTree::Position p = fromFront ? t.first() : t.last(); p.valid() && !found; fromFront ? t.next(p) : t.prior(p))
+      if ((found = visibleAt(p))) remember(p);
   }
   cur = found;
   eof = bof = found == 0;
@@ -53,21 +57,29 @@ bool TableImpl::stepNatural(bool forward) {
   return false;
 }
 
+// Finds the current record's place in the active tag by its key.
+void TableImpl::locateCursor() {
+  cursor = Cursor{tree(static_cast<size_t>(order)).lowerBound(keyOf(tags[static_cast<size_t>(order)], view(cur)), cur), generation, order};
+}
+
 bool TableImpl::stepTag(bool forward) {
-  const TagState& tag = tags[static_cast<size_t>(order)];
-  const auto& entries = tag.data.entries;
-  auto it = locate();
-  bool present = it != entries.end() && it->recno == cur;
-  bool physicalForward = forward != tag.data.descending;
-  if (physicalForward) {
-    if (present) ++it;
-    for (; it != entries.end(); ++it)
-      if (visible(it->recno)) return cur = it->recno, remember(it), true;
+  CdxTree t = tree(static_cast<size_t>(order));
+  // Step the remembered position in place while it still holds the current record.
+  if (!cursor || cursor->generation != generation || cursor->order != order || !cursor->position.valid() ||
+      cursor->position.recno() != cur)
+    locateCursor();
+  CdxTree::Position& p = cursor->position;
+  bool present = p.valid() && p.recno() == cur;
+  if (forward != tags[static_cast<size_t>(order)].descending) {
+    if (present) t.next(p);
+    for (; p.valid(); t.next(p))
+      if (uint32_t recno = visibleAt(p)) return cur = recno, true;
   } else {
-    while (it != entries.begin()) {
-      --it;
-      if (visible(it->recno)) return cur = it->recno, remember(it), true;
-    }
+    // The entry before p (p may lie past the end).
+    if (p.valid()) t.prior(p);
+    else p = t.last();
+    for (; p.valid(); t.prior(p))
+      if (uint32_t recno = visibleAt(p)) return cur = recno, true;
   }
   return false;
 }
@@ -83,7 +95,7 @@ bool Table::last() {
 }
 
 bool Table::next() {
-  post();
+  if (impl_->mode != EditMode::None) post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(true);
   bool moved = t.order < 0 ? t.stepNatural(true) : t.stepTag(true);
@@ -93,7 +105,7 @@ bool Table::next() {
 }
 
 bool Table::prior() {
-  post();
+  if (impl_->mode != EditMode::None) post();
   TableImpl& t = *impl_;
   if (t.cur == 0) return t.edge(false);
   bool moved = t.order < 0 ? t.stepNatural(false) : t.stepTag(false);
@@ -104,8 +116,7 @@ bool Table::prior() {
 
 void Table::go(uint32_t recno) {
   TableImpl& t = *impl_;
-  if (recno == 0 || recno > t.dbf->recCount())
-    throw XbaseError(fileName(t.path) + " has no record " + std::to_string(recno));
+  t.checkRecno(recno);
   post();
   t.cur = recno;
   t.eof = t.bof = false;
@@ -119,32 +130,27 @@ std::vector<uint32_t> Table::visibleRecords() const {
       if (t.visible(r)) out.push_back(r);
     return out;
   }
-  const TagState& tag = t.tags[static_cast<size_t>(t.order)];
-  for (const CdxEntry& e : tag.data.entries)
-    if (t.visible(e.recno)) out.push_back(e.recno);
-  if (tag.data.descending) std::reverse(out.begin(), out.end());
+  CdxTree tree = t.tree(static_cast<size_t>(t.order));
+  for (CdxTree::Position p = tree.first(); p.valid(); tree.next(p))
+    if (uint32_t recno = t.visibleAt(p)) out.push_back(recno);
+  if (t.tags[static_cast<size_t>(t.order)].descending) std::reverse(out.begin(), out.end());
   return out;
 }
 
 bool Table::seek(std::string_view key) {
   TableImpl& t = *impl_;
   if (t.order < 0) throw XbaseError(fileName(t.path) + ": seek needs an index order");
-  const TagState& tag = t.tags[static_cast<size_t>(t.order)];
-  const auto& entries = tag.data.entries;
-  std::string prefix(key);
-  auto matches = [&](const CdxEntry& e) { return e.key.compare(0, prefix.size(), prefix) == 0; };
+  post();
+  std::string prefix = t.fromUtf8(key);
+  CdxTree tree = t.tree(static_cast<size_t>(t.order));
+  // The first visible match in stored order; for a descending tag, the last.
+  bool wantLast = t.tags[static_cast<size_t>(t.order)].descending;
   uint32_t found = 0;
-  auto it = entries.lower_bound(CdxEntry{prefix, 0});
-  if (!tag.data.descending) {
-    for (; it != entries.end() && matches(*it) && !found; ++it)
-      if (t.visible(it->recno)) found = it->recno;
-  } else {
-    auto end = it;
-    while (end != entries.end() && matches(*end)) ++end;
-    while (end != it && !found) {
-      --end;
-      if (t.visible(end->recno)) found = end->recno;
-    }
+  for (CdxTree::Position p = tree.lowerBound(prefix, 0); p.valid() && p.key().substr(0, prefix.size()) == prefix; tree.next(p)) {
+    uint32_t recno = t.visibleAt(p);
+    if (!recno) continue;
+    found = recno;
+    if (!wantLast) break;
   }
   if (found) {
     t.cur = found;

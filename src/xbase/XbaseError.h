@@ -1,7 +1,7 @@
 #pragma once
 // Errors of the table engine. Every failure (bad file, bad expression, table
-// in use, I/O) is raised as XbaseError with a message that names the file or
-// the expression; TableInUseError when another process holds the table.
+// in use, I/O) is raised as XbaseError or one of the kinds below, with a
+// message that names the file or the expression.
 #include <stdexcept>
 #include <string>
 
@@ -17,10 +17,23 @@ struct DamagedFileError : XbaseError {
   using XbaseError::XbaseError;
 };
 
-// An index file that does not fit its table (a key, record number or tag
-// that the records contradict). The index can be rebuilt from the table.
-struct IndexMismatchError : DamagedFileError {
+// A damaged index file: unreadable, or contradicted by the records. The
+// table itself is sound and the index can be rebuilt from it.
+struct IndexDamagedError : DamagedFileError {
   using DamagedFileError::DamagedFileError;
+};
+
+// An index file that does not fit its table (a tag expression naming fields
+// the table lacks, a key, record number or tag that the records contradict).
+struct IndexMismatchError : IndexDamagedError {
+  using IndexDamagedError::IndexDamagedError;
+};
+
+// The system refused a read or write (disk full, I/O error, permissions).
+// code is the errno value.
+struct IoError : XbaseError {
+  IoError(const std::string& message, int errorCode) : XbaseError(message), code(errorCode) {}
+  int code;
 };
 
 // An expression that cannot be parsed or evaluated; position is 1-based.

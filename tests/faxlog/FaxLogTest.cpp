@@ -2,6 +2,8 @@
 // calculated fields, close and reopen, and damaged or missing indexes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "faxlog/FaxLogTable.h"
 #include "faxlog/RebuildIndexes.h"
 #include "support/TempHome.h"
@@ -139,10 +141,109 @@ TEST(FaxLogTableTest, AStaleIndexIsSetAsideAndMadeAgain) {
   FaxLogTable log(LogTable::PhoneBook, home.path());
   ASSERT_TRUE(log.open()) << log.lastError();
   EXPECT_TRUE(fs::exists(home.path() / "QVXPB.CDX.bad"));
+  ASSERT_TRUE(log.indexRepair());
+  EXPECT_NE(log.indexRepair()->problem.find("does not match"), std::string::npos) << log.indexRepair()->problem;
   std::vector<std::string> names;
   for (bool ok = log.table().first(); ok; ok = log.table().next()) names.push_back(log.table().text("NAME"));
   EXPECT_EQ(names, (std::vector<std::string>{"adam", "Amy"}));
   EXPECT_TRUE(log.table().check().empty());
+}
+
+// A damaged index never keeps the table from opening: it is set aside, made
+// again from the table with the full set of tags, and reported once.
+TEST(FaxLogTableTest, ADamagedIndexIsSetAsideRebuiltAndReportedOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& cdx)> damage;
+    bool setAside;  // an index left marked in the middle of a change is only rebuilt
+  };
+  const Case cases[] = {
+      {"not an index", [](const fs::path& cdx) { test::writeFile(cdx, "this is not an index"); }, true},
+      {"truncated", [](const fs::path& cdx) { fs::resize_file(cdx, 1500); }, true},
+      {"a node pointer out of the file",
+       [](const fs::path& cdx) {
+         std::string bytes = test::readFile(cdx);
+         bytes.replace(1024, 4, std::string("\x00\xfe\xff\x7f", 4));
+         test::writeFile(cdx, bytes);
+       },
+       true},
+      {"left in the middle of a change",
+       [](const fs::path& cdx) {
+         std::string bytes = test::readFile(cdx);
+         bytes.replace(496, 4, "QVXW");
+         test::writeFile(cdx, bytes);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempHome home;
+    {
+      FaxLogTable outgoing(LogTable::Outgoing, home.path()), received(LogTable::Received, home.path());
+      ASSERT_TRUE(outgoing.open());
+      ASSERT_TRUE(received.open());
+      for (const char* subject : {"one", "two", "three"}) {
+        outgoing.table().append();
+        outgoing.table().setText("SUBJECT", subject);
+        outgoing.table().post();
+      }
+      ASSERT_TRUE(rebuildIndexes(outgoing, received, home.path(), nullptr).completed);
+    }
+    const fs::path cdx = home.path() / "QVX.CDX";
+    c.damage(cdx);
+    const std::string damaged = test::readFile(cdx);
+    FaxLogTable log(LogTable::Outgoing, home.path());
+    ASSERT_TRUE(log.open()) << log.lastError();
+    ASSERT_TRUE(log.indexRepair());
+    EXPECT_NE(log.indexRepair()->problem.find("QVX.CDX"), std::string::npos) << log.indexRepair()->problem;
+    if (c.setAside) {
+      EXPECT_EQ(log.indexRepair()->setAside, home.path() / "QVX.CDX.bad");
+      EXPECT_EQ(test::readFile(home.path() / "QVX.CDX.bad"), damaged);
+    } else {
+      EXPECT_TRUE(log.indexRepair()->setAside.empty());
+    }
+    std::vector<std::string> tags;
+    for (const auto& tag : log.table().tags()) tags.push_back(tag.name);
+    EXPECT_EQ(tags, (std::vector<std::string>{"DATESENT", "DATEND", "SUBJECT", "RECIPIENT"}));
+    EXPECT_EQ(log.table().queryRecCount(), 3u);
+    EXPECT_TRUE(log.table().check().empty());
+    log.close();
+    ASSERT_TRUE(log.open());
+    EXPECT_FALSE(log.indexRepair());  // told once
+  }
+}
+
+// A damaged table or memo file is reported by name and left as it is.
+TEST(FaxLogTableTest, ADamagedTableOrMemoFileIsNamedAndLeftAlone) {
+  struct Case {
+    const char* file;
+    std::function<void(std::string& bytes)> damage;
+  };
+  const Case cases[] = {
+      {"QVX.DBF", [](std::string& bytes) { bytes[10] = '\x11'; }},  // the record length
+      {"QVX.DBF", [](std::string& bytes) { bytes.resize(300); }},
+      {"QVX.FPT", [](std::string& bytes) { bytes.resize(100); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::TempHome home;
+    {
+      FaxLogTable log(LogTable::Outgoing, home.path());
+      ASSERT_TRUE(log.open());
+      log.table().append();
+      log.table().setMemo("RTFDOC", "{\\rtf1 a fax}");
+      log.table().post();
+    }
+    std::string bytes = test::readFile(home.path() / c.file);
+    c.damage(bytes);
+    test::writeFile(home.path() / c.file, bytes);
+    const std::string table = test::readFile(home.path() / "QVX.DBF"), memos = test::readFile(home.path() / "QVX.FPT");
+    FaxLogTable log(LogTable::Outgoing, home.path());
+    EXPECT_FALSE(log.open());
+    EXPECT_NE(log.lastError().find(c.file), std::string::npos) << log.lastError();
+    EXPECT_EQ(test::readFile(home.path() / "QVX.DBF"), table);
+    EXPECT_EQ(test::readFile(home.path() / "QVX.FPT"), memos);
+  }
 }
 
 TEST(FaxLogTableTest, OpenFailsCleanlyWhenTheTableCannotBeMadeOrOpened) {

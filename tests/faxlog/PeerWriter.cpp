@@ -1,5 +1,7 @@
-// Writes an outgoing fax table into the directory given and prints, as
-// JSON, what every record must hold when another program reads it.
+// Writes an outgoing and a received fax table into the directory given and
+// prints, as JSON, what every record must hold when another program reads
+// them. Names and notes carry German and French letters, which the tables
+// hold in cp1252.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,11 +11,12 @@
 
 namespace {
 
+// A JSON string of UTF-8 text.
 std::string json(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
-    else if (c < 0x20 || c >= 0x7f) {
+    else if (c < 0x20) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
       out += buf;
@@ -31,6 +34,12 @@ struct Fax {
   bool deleted;
 };
 
+struct Received {
+  std::string date, time, from;
+  int pages;
+  std::string file, notes;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +52,12 @@ int main(int argc, char** argv) {
       {"Not sent yet", false, "", "", "Miller & Co", "555-0100", 0, "", rtf + "cover}", rtf + many + "}", false},
       {"Deleted one", true, "20231231", "23:59", "O'Brien", "555-0199", 12, "OK", rtf + "x}", "", true},
       {"", false, "", "", "", "", 0, "", "", "", false},
+      {"Grüße aus Köln", true, "20240601", "12:00", "Müller, Jürgen", "0221 555", 1, "Sent OK - 1 pages", rtf + "Straße}", rtf + "Größe}", false},
+      {"Réunion à Paris – ordre du jour", false, "", "", "Françoise Lefèvre-Bœuf", "01 55 55", 2, "", "", rtf + "Noël}", false},
+  };
+  const std::vector<Received> received = {
+      {"20240602", "08:15", "Société Générale", 4, "F0000001.APF", "Rückruf erbeten – Frau Weiß, Zürich"},
+      {"20240603", "17:40", "MÜLLER GMBH", 1, "F0000002.APF", "À rappeler : François, Noël, Ærø"},
   };
   qvx::faxlog::FaxLogTable log(qvx::faxlog::LogTable::Outgoing, argv[1]);
   if (!log.open()) {
@@ -50,7 +65,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& t = log.table();
-  std::cout << "[\n";
+  std::cout << "{\"outgoing\": [\n";
   for (size_t i = 0; i < faxes.size(); ++i) {
     const Fax& f = faxes[i];
     t.append();
@@ -72,7 +87,29 @@ int main(int argc, char** argv) {
               << ", \"rtfcover\": " << json(f.cover) << ", \"rtfdoc\": " << json(f.doc)
               << ", \"deleted\": " << (f.deleted ? "true" : "false") << "}" << (i + 1 < faxes.size() ? "," : "") << "\n";
   }
-  std::cout << "]\n";
+  std::cout << "], \"received\": [\n";
   log.close();
+  qvx::faxlog::FaxLogTable rec(qvx::faxlog::LogTable::Received, argv[1]);
+  if (!rec.open()) {
+    std::cerr << rec.lastError() << "\n";
+    return 1;
+  }
+  for (size_t i = 0; i < received.size(); ++i) {
+    const Received& r = received[i];
+    auto& table = rec.table();
+    table.append();
+    table.setDate("DATEREC", r.date);
+    table.setText("TIMEREC", r.time);
+    table.setText("FROM", r.from);
+    table.setNumber("PAGES", r.pages);
+    table.setText("FAXFILE", r.file);
+    table.setText("NOTES", r.notes);
+    table.post();
+    std::cout << "  {\"daterec\": " << json(r.date) << ", \"timerec\": " << json(r.time) << ", \"from\": " << json(r.from)
+              << ", \"pages\": " << r.pages << ", \"faxfile\": " << json(r.file) << ", \"notes\": " << json(r.notes) << "}"
+              << (i + 1 < received.size() ? "," : "") << "\n";
+  }
+  std::cout << "]}\n";
+  rec.close();
   return 0;
 }

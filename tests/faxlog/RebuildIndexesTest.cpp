@@ -81,9 +81,10 @@ TEST_F(RebuildIndexesTest, PacksAndRemakesEveryTagWithItsStepTexts) {
   EXPECT_EQ(subjects(), (std::vector<std::string>{"morning", "evening", "new year"}));
   outgoing.table().go(2);
   EXPECT_EQ(outgoing.table().memo("RTFDOC"), "{\\rtf1 morning}");
-  EXPECT_EQ(tagNames(outgoing), (std::vector<std::string>{"DATEND+DTOS(DATESENT)+TIMESENT", "DATESENT-datesent",
-                                                          "RECIPIENT+UPPER(RECIPIENT)", "SUBJECT+UPPER(SUBJECT)"}));
-  EXPECT_EQ(tagNames(received), (std::vector<std::string>{"DATEND+DTOS(DATEREC)+TIMEREC", "DATETIME-DTOS(DATEREC)+TIMEREC",
+  // Tags in the order they were made, so that another program's first tag is DATESENT.
+  EXPECT_EQ(tagNames(outgoing), (std::vector<std::string>{"DATESENT-datesent", "DATEND+DTOS(DATESENT)+TIMESENT",
+                                                          "SUBJECT+UPPER(SUBJECT)", "RECIPIENT+UPPER(RECIPIENT)"}));
+  EXPECT_EQ(tagNames(received), (std::vector<std::string>{"DATETIME-DTOS(DATEREC)+TIMEREC", "DATEND+DTOS(DATEREC)+TIMEREC",
                                                           "FROM-UPPER(FROM)"}));
   EXPECT_EQ(received.table().orderTagName(), "DATETIME");
   // The other two tables were made on the way and closed again.

@@ -54,7 +54,7 @@ TEST_F(DamagedFilesTest, GiveClearErrors) {
     const char* what;
     std::function<void(DamagedFilesTest&)> damage;
     const char* message;  // part of the error text
-    bool indexError;      // an IndexMismatchError (the index can be rebuilt)
+    bool indexError;      // an IndexDamagedError (the index can be rebuilt from the table)
   };
   const Case cases[] = {
       {"truncated table", [](DamagedFilesTest& f) { fs::resize_file(f.dbf, f.headerLength + 10 * f.recordLength + 7); },
@@ -75,13 +75,11 @@ TEST_F(DamagedFilesTest, GiveClearErrors) {
       {"index of another table",
        [](DamagedFilesTest& f) { fs::copy_file(test::foreignFixtureDir() / "QVXPB.CDX", f.cdx, fs::copy_options::overwrite_existing); },
        "unknown field", true},
-      {"index behind its table",
-       [](DamagedFilesTest& f) { patch(f.dbf, f.headerLength + 7 * f.recordLength + 1, "Changed"); }, "does not match", true},
-      {"record deleted behind the index's back", [](DamagedFilesTest& f) { patch(f.dbf, f.headerLength + 2 * f.recordLength, "*"); },
-       "does not match", true},
-      {"index truncated", [](DamagedFilesTest& f) { fs::resize_file(f.cdx, 1500); }, "index QVX.CDX", false},
+      {"index truncated", [](DamagedFilesTest& f) { fs::resize_file(f.cdx, 1500); }, "index QVX.CDX", true},
       {"index node pointer outside",
-       [](DamagedFilesTest& f) { patch(f.cdx, 0, le32(0x7FFFFE00u)); }, "outside the file", false},
+       [](DamagedFilesTest& f) { patch(f.cdx, 0, le32(0x7FFFFE00u)); }, "outside the file", true},
+      {"tag root pointer outside",
+       [](DamagedFilesTest& f) { patch(f.cdx, 1024, le32(0x7FFFFE00u)); }, "outside the file", true},
       {"index directory loops onto itself",
        [](DamagedFilesTest& f) {
          // The directory root becomes an interior node whose child is itself.
@@ -92,14 +90,14 @@ TEST_F(DamagedFilesTest, GiveClearErrors) {
          node.replace(12 + 14, 4, std::string{static_cast<char>(root >> 24), static_cast<char>(root >> 16), static_cast<char>(root >> 8), static_cast<char>(root)});
          patch(f.cdx, root, node);
        },
-       "loop", false},
+       "loop", true},
       {"leaf with impossible key count",
        [](DamagedFilesTest& f) {
          std::string cdxBytes = test::readFile(f.cdx);
          uint32_t root = static_cast<unsigned char>(cdxBytes[0]) | static_cast<unsigned char>(cdxBytes[1]) << 8;
          patch(f.cdx, root + 2, std::string("\xff\x7f", 2));
        },
-       "claims", false},
+       "claims", true},
   };
   fs::path pristine = home.path() / "pristine";
   fs::create_directory(pristine);
@@ -115,8 +113,46 @@ TEST_F(DamagedFilesTest, GiveClearErrors) {
       ADD_FAILURE() << "no error";
     } catch (const DamagedFileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_EQ(dynamic_cast<const IndexMismatchError*>(&e) != nullptr, c.indexError) << e.what();
+      EXPECT_EQ(dynamic_cast<const IndexDamagedError*>(&e) != nullptr, c.indexError) << e.what();
     }
+  }
+}
+
+// Records changed behind the index's back: opening reads headers only, so
+// the index check finds it (and open rebuilds an index left marked).
+TEST_F(DamagedFilesTest, TheIndexCheckFindsAnIndexOutOfStepWithItsRecords) {
+  struct Case {
+    const char* what;
+    std::function<void(DamagedFilesTest&)> damage;
+  };
+  const Case cases[] = {
+      {"a key changed", [](DamagedFilesTest& f) { patch(f.dbf, f.headerLength + 7 * f.recordLength + 1, "Changed"); }},
+      {"a record deleted", [](DamagedFilesTest& f) { patch(f.dbf, f.headerLength + 2 * f.recordLength, "*"); }},
+      {"a record recalled", [](DamagedFilesTest& f) {
+         auto t = Table::open(f.dbf);
+         t->go(4);
+         t->deleteRecord();
+         t->close();
+         patch(f.dbf, f.headerLength + 3 * f.recordLength, " ");
+       }},
+  };
+  std::string pristine = test::readFile(dbf), pristineCdx = test::readFile(cdx);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::writeFile(dbf, pristine);
+    test::writeFile(cdx, pristineCdx);
+    c.damage(*this);
+    auto t = Table::open(dbf);
+    auto problems = t->verifyIndex();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find("does not match"), std::string::npos) << problems[0];
+    EXPECT_EQ(t->check(), problems);
+    t->close();
+    // The same index marked as in the middle of a change is rebuilt at open.
+    patch(cdx, 496, "QVXW");
+    t = Table::open(dbf);
+    EXPECT_NE(t->indexRepair().find("rebuilt"), std::string::npos);
+    EXPECT_TRUE(t->verifyIndex().empty());
   }
 }
 

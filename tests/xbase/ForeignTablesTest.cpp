@@ -4,7 +4,7 @@
 
 #include "XbaseTestUtil.h"
 #include "support/TempHome.h"
-#include "xbase/CdxFile.h"
+#include "xbase/CdxTree.h"
 #include "xbase/Table.h"
 
 namespace qvx::xbase {
@@ -20,15 +20,18 @@ class ForeignTablesTest : public testing::Test {
 TEST_F(ForeignTablesTest, EveryTagWalksInTheStoredOrder) {
   for (const char* name : {"QVX.DBF", "QVXREC.DBF", "QVXCOV.DBF", "QVXPB.DBF"}) {
     SCOPED_TRACE(name);
+    // The order as the other program stored it, read leaf by leaf from the
+    // index file.
+    CdxFile stored(home.path() / (std::string(name).substr(0, std::string(name).size() - 3) + "CDX"));
+    ASSERT_FALSE(stored.tags().empty());
     auto table = Table::open(home.path() / name);
-    // The order as the other program stored it, straight from the index file.
-    auto stored = readCdx(table->indexPath(), [](const std::string& e) { return e.find("datesent") != std::string::npos ? '\0' : ' '; });
-    ASSERT_FALSE(stored.empty());
     table->setDeletedHidden(true);
-    for (const CdxTagData& tag : stored) {
+    for (size_t i = 0; i < stored.tags().size(); ++i) {
+      const CdxTagHeader& tag = stored.tags()[i];
       SCOPED_TRACE(tag.name);
       std::vector<uint32_t> expected;
-      for (const CdxEntry& e : tag.entries) expected.push_back(e.recno);
+      CdxTree tree(stored, i);
+      for (auto p = tree.first(); p.valid(); tree.next(p)) expected.push_back(p.recno());
       if (tag.descending) std::reverse(expected.begin(), expected.end());
       table->setOrder(tag.name);
       EXPECT_EQ(test::walk(*table), expected);
@@ -47,17 +50,19 @@ TEST_F(ForeignTablesTest, ReadsFieldsAndEveryMemo) {
   EXPECT_EQ(table->date("DATESENT"), "20231106");
   EXPECT_EQ(table->text("TIMESENT"), "06:37");
   EXPECT_EQ(table->text("LASTRESULT"), "Sent OK - 2 pages");
-  size_t longest = 0, empty = 0;
+  size_t longest = 0, empty = 0, accented = 0;
   table->setOrder(0);
   for (bool ok = table->first(); ok; ok = table->next()) {
     for (const char* memo : {"RTFCOVER", "RTFDOC"}) {
       std::string text = table->memo(memo);
       longest = std::max(longest, text.size());
       empty += text.empty() ? 1 : 0;
+      accented += text.find("café ©") != std::string::npos ? 1 : 0;  // cp1252 in the file (no code page mark)
     }
   }
   EXPECT_GE(longest, 60000u);
   EXPECT_GT(empty, 0u);
+  EXPECT_GT(accented, 0u);
 }
 
 TEST_F(ForeignTablesTest, StayValidAfterOurWrites) {
@@ -72,7 +77,7 @@ TEST_F(ForeignTablesTest, StayValidAfterOurWrites) {
   table->go(11);
   table->deleteRecord();
   table->append();
-  table->setText("SUBJECT", "Written by us");
+  table->setText("SUBJECT", "Written by us: Grüße");
   table->setText("RECIPIENT", "Zz last");
   table->setDate("DATESENT", "20991231");
   table->setText("TIMESENT", "23:59");
@@ -92,7 +97,7 @@ TEST_F(ForeignTablesTest, StayValidAfterOurWrites) {
   EXPECT_EQ(table->text("SUBJECT"), subject);
   table->setOrder("DATESENT");
   ASSERT_TRUE(table->first());
-  EXPECT_EQ(table->text("SUBJECT"), "Written by us");
+  EXPECT_EQ(table->text("SUBJECT"), "Written by us: Grüße");
   EXPECT_EQ(table->memo("RTFCOVER"), "{\\rtf1 new}");
 }
 

@@ -77,6 +77,28 @@ TEST_F(TableTest, CreatesTheFieldsInOrderAndReadsThemBack) {
   EXPECT_THROW(t->text("NOSUCH"), XbaseError);
 }
 
+// Views paint rows by record number without moving the table.
+TEST_F(TableTest, FieldsOfAnyRecordAreReadWithoutMoving) {
+  auto t = makeFaxTable();
+  t->indexTag("SUBJECT", "UPPER(SUBJECT)", false, ".not. deleted()");
+  t->go(2);
+  t->deleteRecord();
+  t->first();
+  const uint32_t current = t->recNo();
+  t->edit();
+  t->setText("SUBJECT", "pending");
+  EXPECT_EQ(t->text(4, "SUBJECT"), "zebra");
+  EXPECT_EQ(t->text(1, "DATESENT"), "20240305");
+  EXPECT_EQ(t->value(5, "SENT").logical, true);
+  EXPECT_EQ(t->text(current, "SUBJECT"), "Agenda");  // what is stored, not the pending change
+  EXPECT_TRUE(t->deleted(2));
+  EXPECT_FALSE(t->deleted(3));
+  EXPECT_THROW(t->text(6, "SUBJECT"), XbaseError);
+  EXPECT_EQ(t->recNo(), current);
+  EXPECT_TRUE(t->editing());
+  EXPECT_EQ(t->text("SUBJECT"), "pending");
+}
+
 TEST_F(TableTest, TagsOrderByTheirKeysInBothDirections) {
   auto t = makeFaxTable();
   t->indexTag("DATESENT", "DTOS(DATESENT)+TIMESENT", true, ".not. deleted()");
@@ -108,7 +130,8 @@ TEST_F(TableTest, TagsOrderByTheirKeysInBothDirections) {
     t->close();
     t = Table::open(dbf);
   }
-  EXPECT_EQ(t->tagArea("datesent"), 3);  // tags in name order: DATEND DATEONLY DATESENT ...
+  EXPECT_EQ(t->tagArea("datesent"), 1);  // tags in creation order: DATESENT DATEND SUBJECT ...
+  EXPECT_EQ(t->tagArea("DATEONLY"), 5);
   EXPECT_EQ(t->tagArea("NONE"), 0);
   t->setOrder(0);
   EXPECT_EQ(t->indexOrd(), 0);
@@ -203,12 +226,13 @@ TEST_F(TableTest, MemosRoundTripByteForByte) {
   auto t = makeFaxTable();
   std::string binary;
   for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
+  const std::string every = CodePage::cp1252().toUtf8(binary);  // every character the table's code page holds
   const std::vector<std::string> memos = {
       "",                                   // no block at all
       "{\\rtf1 one block}",                  // well within one 64-byte block
       std::string(56, 'x'),                 // exactly one block with its 8-byte head
       std::string(57, 'y'),                 // one byte into a second block
-      binary + std::string(70000, 'z') + binary,  // many blocks, every byte value
+      every + std::string(70000, 'z') + every,  // many blocks, every byte value
   };
   for (size_t i = 0; i < memos.size(); ++i) {
     t->go(static_cast<uint32_t>(i + 1));
@@ -223,27 +247,29 @@ TEST_F(TableTest, MemosRoundTripByteForByte) {
     EXPECT_TRUE(t->memo("RTFDOC") == memos[i]) << "record " << i + 1;
     EXPECT_TRUE(t->memo("RTFCOVER") == memos[memos.size() - 1 - i]) << "record " << i + 1;
   }
-  // A shorter memo goes back into its blocks; a longer one moves to the end.
-  auto size = fs::file_size(home.path() / "QVX.FPT");
+  // A changed memo goes to new blocks, never over the old text (which a
+  // crash could otherwise leave half written).
+  std::string fptBefore = test::readFile(home.path() / "QVX.FPT");
   t->go(5);
   t->setMemo("RTFDOC", "short now");
   t->post();
-  EXPECT_EQ(fs::file_size(home.path() / "QVX.FPT"), size);
   t->go(2);
   t->setMemo("RTFDOC", std::string(1000, 'q'));
   t->post();
-  EXPECT_GT(fs::file_size(home.path() / "QVX.FPT"), size);
+  std::string fptAfter = test::readFile(home.path() / "QVX.FPT");
+  EXPECT_GT(fptAfter.size(), fptBefore.size());
+  EXPECT_TRUE(fptAfter.compare(512, fptBefore.size() - 512, fptBefore, 512) == 0);
   t->go(5);
   EXPECT_EQ(t->memo("RTFDOC"), "short now");
   t->go(2);
   EXPECT_EQ(t->memo("RTFDOC"), std::string(1000, 'q'));
-  // Memo to file and back.
+  // Memo to file and back: the stored bytes.
   fs::path file = home.path() / "Eraseme.rtf";
   t->go(1);
   t->setMemo("RTFCOVER", memos[4]);
   t->post();
   t->memoToFile("RTFCOVER", file);
-  EXPECT_TRUE(test::readFile(file) == memos[4]);
+  EXPECT_TRUE(test::readFile(file) == binary + std::string(70000, 'z') + binary);
   t->go(3);
   t->fileToMemo("RTFDOC", file);
   t->post();
