@@ -78,20 +78,16 @@ bool TFaxLogModel::isDateColumn(int column) const {
 QString TFaxLogModel::cellText(int row, int column) const {
   const uint32_t recno = recordAt(row);
   if (recno == 0 || !table_.isOpen()) return {};
-  xbase::Table& t = const_cast<faxlog::FaxLogTable&>(table_).table();
+  const xbase::Table& t = table_.table();
   const faxlog::TGridColumn& c = columns_[size_t(column)];
-  const uint32_t current = t.recNo();
-  QString text;
+  // Painting a row never moves the table's current record.
   try {
-    t.go(recno);
     if (!table_.isCalculated(c.field) && t.field(c.field).type == xbase::FieldType::Date)
-      text = dateText(t.date(c.field));
-    else
-      text = QString::fromStdString(table_.displayText(c.field));
-    if (current > 0 && current != recno) t.go(current);
+      return dateText(t.text(recno, c.field));
+    return QString::fromStdString(table_.displayText(recno, c.field));
   } catch (const std::exception&) {
+    return {};
   }
-  return text;
 }
 
 QVariant TFaxLogModel::data(const QModelIndex& index, int role) const {

@@ -41,13 +41,13 @@ constexpr LogTable kAllTables[] = {LogTable::Outgoing, LogTable::Received, LogTa
 
 // A value as the list shows it: dates as YYYY-MM-DD, without the blanks that
 // pad character fields.
-std::string cellText(const FaxLogTable& log, const TGridColumn& column) {
+std::string cellText(const FaxLogTable& log, uint32_t recno, const TGridColumn& column) {
   const xbase::Table& table = log.table();
   if (!log.isCalculated(column.field) && table.field(column.field).type == xbase::FieldType::Date) {
-    const std::string d = table.date(column.field);
+    const std::string d = table.text(recno, column.field);
     return d.size() == 8 ? d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) : d;
   }
-  std::string text = log.displayText(column.field);
+  std::string text = log.displayText(recno, column.field);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -157,9 +157,8 @@ int listLog(const fs::path& home, LogTable which, const std::string& format) {
       which == LogTable::Received ? faxlog::RecFaxGridColumns() : faxlog::FaxGridColumns();
   Rows rows;
   for (uint32_t recno : newestFirst(log)) {
-    log.table().go(recno);
     std::vector<std::string> row;
-    for (const TGridColumn& c : columns) row.push_back(cellText(log, c));
+    for (const TGridColumn& c : columns) row.push_back(cellText(log, recno, c));
     rows.push_back(std::move(row));
   }
   log.close();

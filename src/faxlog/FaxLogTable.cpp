@@ -125,14 +125,16 @@ bool FaxLogTable::isCalculated(std::string_view field) const {
   return upper == "SENTYESNO" && layout_.which == LogTable::Outgoing;
 }
 
-std::string FaxLogTable::displayText(std::string_view field) const {
+std::string FaxLogTable::displayText(std::string_view field) const { return displayText(table().recNo(), field); }
+
+std::string FaxLogTable::displayText(uint32_t recno, std::string_view field) const {
   const Table& t = table();
   std::string upper = xbase::upperAscii(field);
   if (isCalculated(upper)) {
-    bool yes = upper == "SENTYESNO" ? t.logical("SENT") : t.deleted();
+    bool yes = upper == "SENTYESNO" ? t.value(recno, "SENT").logical : t.deleted(recno);
     return yes ? "Yes" : "No ";
   }
-  return t.text(field);
+  return t.text(recno, field);
 }
 
 bool FaxLogTable::hasTag(std::string_view name) const { return table_ && table_->tagArea(name) != 0; }

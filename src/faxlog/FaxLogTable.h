@@ -60,6 +60,9 @@ class FaxLogTable {
   // A field's text for display, including the calculated fields:
   // "SentYesNo" ("Yes"/"No ") and "ISDELETED" ("Yes"/"No ").
   std::string displayText(std::string_view field) const;
+  // The same for record recno, without moving the current record (for
+  // views that paint rows).
+  std::string displayText(uint32_t recno, std::string_view field) const;
   // True when name is a calculated field of this table.
   bool isCalculated(std::string_view field) const;
 
